@@ -1,0 +1,10 @@
+#include "model/random_source.h"
+
+namespace tarnwick {
+
+RandomSource& SharedRandomSource() {
+    static RandomSource source;
+    return source;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,111 @@
+#include "text/number.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+namespace tarnwick {
+
+std::string FormatFixed2(double value, int width) {
+    char buffer[400];
+    std::string out;
+    if (std::isnan(value)) {
+        out = std::signbit(value) ? "-nan" : "nan";
+    } else if (std::isinf(value)) {
+        out = value < 0 ? "-inf" : "inf";
+    } else {
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+        out.assign(buffer, result.ptr);
+    }
+    if (static_cast<int>(out.size()) < width) out.insert(0, static_cast<size_t>(width) - out.size(), ' ');
+    return out;
+}
+
+namespace {
+Text Widen(const std::string& s) { return Text(s.begin(), s.end()); }
+}  // namespace
+
+Text FormatAmount(float value) { return Widen(FormatFixed2(value, 5)); }
+
+Text FormatAmountNoPad(float value) { return Widen(FormatFixed2(value, 0)); }
+
+Text FormatCount(long long value) { return Widen(std::to_string(value)); }
+
+std::string FormatShortest(float value) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+namespace {
+size_t SkipCSpace(TextView t, size_t i) {
+    while (i < t.size() && ((t[i] >= 9 && t[i] <= 13) || t[i] == u' ')) ++i;
+    return i;
+}
+}  // namespace
+
+double ParseDouble(TextView t, size_t* consumed) {
+    if (consumed) *consumed = 0;
+    size_t i = SkipCSpace(t, 0);
+    std::string ascii;
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) {
+        if (t[i] == u'-') ascii.push_back('-');
+        ++i;
+    }
+    // Collect the longest run that could belong to a decimal number; from_chars decides.
+    const size_t bodyStart = i;
+    while (i < t.size() && t[i] < 128) {
+        const char c = static_cast<char>(t[i]);
+        const bool ok = (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' ||
+                        ((c == '+' || c == '-') && i > bodyStart && (t[i - 1] == u'e' || t[i - 1] == u'E')) ||
+                        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!ok) break;
+        ascii.push_back(c);
+        ++i;
+    }
+    if (ascii.empty() || ascii == "-") return 0.0;
+    double value = 0.0;
+    const char* first = ascii.data();
+    const char* last = ascii.data() + ascii.size();
+    const bool negative = *first == '-';
+    if (negative) ++first;
+    // Only decimal forms, as a decimal conversion reads them (no hex, no inf/nan words).
+    if (first == last || !((*first >= '0' && *first <= '9') || *first == '.')) return 0.0;
+    auto result = std::from_chars(first, last, value, std::chars_format::general);
+    if (result.ec == std::errc::invalid_argument) return 0.0;
+    if (result.ec == std::errc::result_out_of_range) {
+        // from_chars leaves the value alone on range errors; strtod gives HUGE_VAL or 0.
+        // Decide by the exponent's sign written in the text.
+        const std::string body(first, result.ptr);
+        const auto e = body.find_first_of("eE");
+        const bool tiny = e != std::string::npos && e + 1 < body.size() && body[e + 1] == '-';
+        value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    }
+    if (consumed) *consumed = bodyStart + static_cast<size_t>(result.ptr - first);
+    return negative ? -value : value;
+}
+
+int32_t ParseInt(TextView t) {
+    size_t i = SkipCSpace(t, 0);
+    bool negative = false;
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) {
+        negative = t[i] == u'-';
+        ++i;
+    }
+    long long value = 0;
+    constexpr long long limit = static_cast<long long>(std::numeric_limits<int32_t>::max()) + 1;
+    while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') {
+        value = value * 10 + (t[i] - u'0');
+        if (value > limit) value = limit;
+        ++i;
+    }
+    if (negative) value = -value;
+    if (value > std::numeric_limits<int32_t>::max()) value = std::numeric_limits<int32_t>::max();
+    if (value < std::numeric_limits<int32_t>::min()) value = std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,84 @@
+#pragma once
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "text/text.h"
+
+namespace tarnwick {
+
+// The OS path for a UTF-16 path text.
+std::string NativePath(TextView path);
+
+// Writes a file safely: everything goes to a temporary file in the target's folder,
+// which is flushed, synced and renamed over the target only by Commit. Until then,
+// and after any failure, the previous file is untouched.
+class SafeFileWriter {
+public:
+    SafeFileWriter() = default;
+    SafeFileWriter(const SafeFileWriter&) = delete;
+    SafeFileWriter& operator=(const SafeFileWriter&) = delete;
+    ~SafeFileWriter();  // discards an uncommitted temporary
+
+    bool Open(TextView path);
+    bool Write(const void* data, size_t size);
+    bool Commit();
+    void Abort();
+    // The system's reason for the first failure, such as "No space left on device".
+    const std::string& Error() const { return error_; }
+
+private:
+    bool Fail(int err);
+    std::string target_;
+    std::string temp_;
+    int fd_ = -1;
+    std::string error_;
+};
+
+// UTF-16 little-endian text with the byte order mark FF FE; every "\n" written
+// becomes CR LF, as the Unicode text mode of the C runtime wrote it. Buffered.
+class Utf16FileWriter {
+public:
+    bool Open(TextView path);
+    void Write(TextView text);
+    void Write(std::string_view ascii);  // ASCII-only convenience for fixed markup
+    bool Commit();
+    const std::string& Error() const { return file_.Error(); }
+
+private:
+    void Put(char16_t unit);
+    void Flush();
+    SafeFileWriter file_;
+    std::vector<unsigned char> buffer_;
+    bool ok_ = true;
+};
+
+// Reads text as the C runtime's "rt,ccs=UNICODE" mode did: UTF-16LE with or without
+// the mark FF FE, UTF-8 after EF BB BF (and UTF-16BE after FE FF); CR LF comes in as
+// LF. Streams the file, so memory grows with the longest line, not the file.
+class Utf16LineReader {
+public:
+    Utf16LineReader() = default;
+    Utf16LineReader(const Utf16LineReader&) = delete;
+    Utf16LineReader& operator=(const Utf16LineReader&) = delete;
+    ~Utf16LineReader();
+
+    bool Open(TextView path);  // false when the file cannot be opened for reading
+    // The next line without its line feed; past the end, an empty line and false.
+    bool ReadLine(Text& line);
+
+private:
+    enum class Encoding { Utf16Le, Utf16Be, Utf8 };
+    bool Fill();
+    bool NextUnit(char16_t& unit);
+    std::FILE* file_ = nullptr;
+    Encoding encoding_ = Encoding::Utf16Le;
+    std::vector<unsigned char> buffer_;
+    size_t pos_ = 0;
+    size_t end_ = 0;
+    Text pendingUtf8_;
+    bool eof_ = false;
+};
+
+}  // namespace tarnwick

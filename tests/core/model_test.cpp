@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "model/demo_plan.h"
+#include "model/plan.h"
+#include "text/number.h"
+
+using namespace tarnwick;
+
+namespace {
+
+Material* NewMaterial(const Text& id, const Text& name) {
+    auto* m = new Material;
+    m->id = id;
+    m->name = name;
+    return m;
+}
+
+std::vector<Text> Names(const MaterialList& list) {
+    std::vector<Text> out;
+    for (Material* m = list.head; m; m = m->next) out.push_back(m->name);
+    return out;
+}
+
+// Every link agrees with its neighbour and the count matches the records reachable.
+void ExpectConsistent(const MaterialList& list) {
+    int n = 0;
+    const Material* prev = nullptr;
+    for (const Material* m = list.head; m; m = m->next) {
+        EXPECT_EQ(m->prev, prev);
+        prev = m;
+        ++n;
+    }
+    EXPECT_EQ(list.tail, prev);
+    EXPECT_EQ(list.count, n);
+}
+
+}  // namespace
+
+TEST(MaterialList, AddKeepsNameOrderIgnoringAsciiCase) {
+    MaterialList list;
+    EXPECT_EQ(list.Add(NewMaterial(u"1", u"M10")), 1);
+    EXPECT_EQ(list.Add(NewMaterial(u"2", u"M2")), 2);
+    EXPECT_EQ(list.Add(NewMaterial(u"3", u"M1")), 3);
+    EXPECT_EQ(Names(list), (std::vector<Text>{u"M1", u"M10", u"M2"}));
+    ExpectConsistent(list);
+}
+
+TEST(MaterialList, AddTrimsAndRefusesDuplicateIdsIgnoringAsciiCase) {
+    MaterialList list;
+    EXPECT_EQ(list.Add(NewMaterial(u" 7 ", u"\u00A0seven\t")), 1);
+    EXPECT_EQ(list.head->id, u"7");
+    EXPECT_EQ(list.head->name, u"seven");
+    EXPECT_EQ(list.Add(NewMaterial(u"7", u"other")), 0);
+    EXPECT_EQ(list.Add(NewMaterial(u"ab", u"x")), 2);
+    EXPECT_EQ(list.Add(NewMaterial(u"AB", u"y")), 0);
+    EXPECT_EQ(list.count, 2);
+    // Only ASCII letters fold: an accented capital is another ID.
+    EXPECT_EQ(list.Add(NewMaterial(u"\u00C9", u"e1")), 3);
+    EXPECT_EQ(list.Add(NewMaterial(u"\u00E9", u"e2")), 4);
+    ExpectConsistent(list);
+}
+
+TEST(MaterialList, EqualNamesPutTheLatestFirst) {
+    MaterialList list;
+    list.Add(NewMaterial(u"1", u"beta"));
+    list.Add(NewMaterial(u"2", u"alpha"));
+    list.Add(NewMaterial(u"3", u"Beta"));
+    list.Add(NewMaterial(u"4", u"BETA"));
+    list.Add(NewMaterial(u"5", u"gamma"));
+    std::vector<Text> ids;
+    for (Material* m = list.head; m; m = m->next) ids.push_back(m->id);
+    EXPECT_EQ(ids, (std::vector<Text>{u"2", u"4", u"3", u"1", u"5"}));
+    // Removing the leader of a group of equal names keeps the order rule for the next one.
+    list.RemoveById(u"4");
+    list.Add(NewMaterial(u"6", u"beta"));
+    ids.clear();
+    for (Material* m = list.head; m; m = m->next) ids.push_back(m->id);
+    EXPECT_EQ(ids, (std::vector<Text>{u"2", u"6", u"3", u"1", u"5"}));
+    ExpectConsistent(list);
+}
+
+TEST(MaterialList, RemoveByIdUnlinksHeadTailAndOnly) {
+    MaterialList list;
+    list.Add(NewMaterial(u"ab", u"a"));
+    list.RemoveById(u" ab");  // not trimmed: no match
+    EXPECT_EQ(list.count, 1);
+    list.RemoveById(u"AB");
+    EXPECT_EQ(list.count, 0);
+    EXPECT_EQ(list.head, nullptr);
+    EXPECT_EQ(list.tail, nullptr);
+
+    list.Add(NewMaterial(u"1", u"a"));
+    list.Add(NewMaterial(u"2", u"b"));
+    list.Add(NewMaterial(u"3", u"c"));
+    list.RemoveById(u"1");
+    EXPECT_EQ(list.head->prev, nullptr);
+    list.RemoveById(u"3");
+    EXPECT_EQ(list.tail->next, nullptr);
+    EXPECT_EQ(list.head, list.tail);
+    ExpectConsistent(list);
+    // The freed ID can enter again.
+    EXPECT_EQ(list.Add(NewMaterial(u"1", u"a")), 2);
+}
+
+TEST(ProductionList, FindByLabelTrimsButMatchesCaseExactly) {
+    ProductionList list;
+    auto* p = new Production;
+    p->id = u"1";
+    p->name = u"P1";
+    p->label = u"P1[1,6]";
+    list.Add(p);
+    EXPECT_EQ(list.FindByLabel(u"  P1[1,6]\t"), p);
+    EXPECT_EQ(list.FindByLabel(u"p1[1,6]"), nullptr);
+}
+
+TEST(MaterialList, ManyRandomAddsMatchTheWalkingRule) {
+    // Reference: the plain walk over a vector, as the lists were first specified.
+    struct Ref { Text id, name; };
+    std::vector<Ref> reference;
+    MaterialList list;
+    std::mt19937 rng(7);
+    for (int i = 0; i < 3000; ++i) {
+        Text id = u"k" + FormatCount(rng() % 2000);
+        if (rng() % 2) id[0] = u'K';  // the same ID in other letter case
+        Text name = u"N" + FormatCount(rng() % 300);
+        if (rng() % 2) name[0] = u'n';
+        const bool duplicate = std::any_of(reference.begin(), reference.end(),
+                                           [&](const Ref& r) { return EqualIgnoringAsciiCase(r.id, id); });
+        auto at = std::find_if(reference.begin(), reference.end(),
+                               [&](const Ref& r) { return CompareIgnoringAsciiCase(r.name, name) >= 0; });
+        const int32_t got = list.Add(NewMaterial(id, name));
+        if (duplicate) {
+            EXPECT_EQ(got, 0);
+        } else {
+            reference.insert(at, Ref{id, name});
+            EXPECT_EQ(got, static_cast<int32_t>(reference.size()));
+        }
+        if (rng() % 10 == 0 && !reference.empty()) {
+            const size_t victim = rng() % reference.size();
+            list.RemoveById(reference[victim].id);
+            reference.erase(reference.begin() + static_cast<long>(victim));
+        }
+    }
+    size_t i = 0;
+    for (Material* m = list.head; m; m = m->next, ++i) {
+        ASSERT_LT(i, reference.size());
+        EXPECT_EQ(m->id, reference[i].id);
+    }
+    EXPECT_EQ(i, reference.size());
+    ExpectConsistent(list);
+}
+
+TEST(RandomSource, FollowsTheCRuntimeSequence) {
+    RandomSource r;
+    EXPECT_EQ(r.Next(), 41);
+    EXPECT_EQ(r.Next(), 18467);
+    EXPECT_EQ(r.Next(), 6334);
+}
+
+TEST(DemoPlan, FirstPlanOfARunHasTheKnownValues) {
+    RandomSource random;
+    Plan plan;
+    GenerateDemoPlan(plan, random);
+    ASSERT_EQ(plan.materials.count, 15);
+    ASSERT_EQ(plan.productions.count, 10);
+    std::vector<Text> names = Names(plan.materials);
+    EXPECT_EQ(names.front(), u"M1");
+    EXPECT_EQ(names[1], u"M10");
+    EXPECT_EQ(names.back(), u"M9");
+    const Material* m1 = plan.FindMaterial(u"1");
+    EXPECT_EQ(m1->price, 25.0f);
+    EXPECT_EQ(FormatAmount(m1->available), u"5045.10");
+    EXPECT_EQ(plan.FindMaterial(u"15")->price, 95.0f);
+
+    const Production* p = plan.productions.head;
+    EXPECT_EQ(p->id, u"1001");
+    EXPECT_EQ(p->name, u"P1001");
+    EXPECT_EQ(p->cost, 991.0f);
+    EXPECT_EQ(p->price, 1995.0f);
+    EXPECT_EQ(p->minimum, 3);
+    EXPECT_EQ(p->maximum, 8);
+    EXPECT_EQ(p->label, u"P1001 [3,8]");
+    const Material* first = p->ingredients.FindById(u"1");
+    EXPECT_NEAR(first->amountPerUnit, 24.73f, 0.01f);
+    for (const Production* q = plan.productions.head; q; q = q->next) {
+        EXPECT_EQ(q->ingredients.count, 15);
+        EXPECT_EQ(q->maximum, q->minimum + 5);
+        for (const Material* i = q->ingredients.head; i; i = i->next) {
+            EXPECT_EQ(i->price, 0.0f);
+            EXPECT_EQ(i->available, plan.FindMaterial(i->id)->available);
+            EXPECT_GE(i->amountPerUnit, 10.0f);
+            EXPECT_LE(i->amountPerUnit, 110.0f);
+        }
+    }
+
+    Plan second;
+    GenerateDemoPlan(second, random);
+    EXPECT_NE(second.productions.head->cost + second.productions.head->price, 991.0f + 1995.0f);
+}

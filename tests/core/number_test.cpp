@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+
+#include "text/number.h"
+#include "text/text.h"
+
+using namespace tarnwick;
+
+TEST(Number, FixedTwoDecimalsPadsToFive) {
+    struct Case { double value; const char* text; };
+    for (const Case& c : {Case{5, " 5.00"}, Case{1234.5, "1234.50"}, Case{-2, "-2.00"}, Case{0, " 0.00"},
+                          Case{2.5, " 2.50"}, Case{5045.1f, "5045.10"}, Case{0.125, " 0.12"}}) {
+        EXPECT_EQ(FormatFixed2(c.value), c.text) << c.value;
+    }
+    EXPECT_EQ(FormatAmountNoPad(15.5f), u"15.50");
+    EXPECT_EQ(FormatAmountNoPad(-3.0f), u"-3.00");
+}
+
+TEST(Number, IgnoresACommaDecimalLocale) {
+    const char* old = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = old ? old : "C";
+    bool switched = false;
+    for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "C.UTF-8"}) {
+        if (std::setlocale(LC_ALL, name)) {
+            switched = true;
+            break;
+        }
+    }
+    EXPECT_EQ(FormatAmount(1234.5f), u"1234.50");
+    EXPECT_EQ(ParseDouble(u"2.75"), 2.75);
+    std::setlocale(LC_ALL, saved.c_str());
+    if (!switched) GTEST_SKIP() << "no comma-decimal locale installed";
+}
+
+TEST(Number, ParsesLikeTheCLibrary) {
+    struct Case { const char16_t* text; double value; };
+    for (const Case& c : {Case{u"  12.5</price>", 12.5}, Case{u"-3", -3}, Case{u"+4.", 4}, Case{u".5", 0.5},
+                          Case{u"abc", 0}, Case{u"", 0}, Case{u"1e3x", 1000}, Case{u"0x10", 0}}) {
+        EXPECT_EQ(ParseDouble(c.text), c.value) << ToUtf8(c.text);
+    }
+    struct IntCase { const char16_t* text; int32_t value; };
+    for (const IntCase& c : {IntCase{u" 42]", 42}, IntCase{u"-1", -1}, IntCase{u"x", 0},
+                             IntCase{u"99999999999", 2147483647}, IntCase{u"-99999999999", -2147483647 - 1}}) {
+        EXPECT_EQ(ParseInt(c.text), c.value) << ToUtf8(c.text);
+    }
+}
