@@ -1,16 +1,320 @@
 #include "planfile/plan_file.h"
 
+#include <cstdint>
+#include <string_view>
+
+#include "text/number.h"
+#include "text/text_file.h"
+
 namespace tarnwick {
 
-bool WritePlanFile(const Plan&, TextView, std::string* reason) {
-    if (reason) *reason = "not implemented";
-    return false;
+namespace {
+
+// Appends ASCII markup to a line of UTF-16 text.
+void Put(Text& line, std::string_view ascii) { line.append(ascii.begin(), ascii.end()); }
+
+void PutAmount(Text& line, float value) { Put(line, FormatFixed2(value, 5)); }
+
+void PutCount(Text& line, long long value) { Put(line, std::to_string(value)); }
+
+// Composes each line whole, then hands it to the file.
+class PlanFileComposer {
+public:
+    explicit PlanFileComposer(Utf16FileWriter& file) : file_(file) {}
+
+    void Write(const Plan& plan) {
+        Put(line_, "<?xml version=\"1.0\" standalone=\"yes\" ?>\n");
+        Emit();
+        Put(line_, "<tarnwick name=\"");
+        line_ += plan.name;
+        Put(line_, "\">\n");
+        Emit();
+
+        Put(line_, "<material_list count=\"");
+        PutCount(line_, plan.materials.count);
+        Put(line_, "\">\n");
+        Emit();
+        for (const Material* m = plan.materials.head; m; m = m->next) {
+            Put(line_, "  <material id=\"");
+            line_ += m->id;
+            Put(line_, "\">\n");
+            Emit();
+            TextElement("    <name>", m->name, "</name>\n");
+            AmountElement("    <price>", m->price, "</price>\n");
+            AmountElement("    <amount>", m->available, "</amount>\n");
+            Put(line_, "  </material>\n");
+            Emit();
+        }
+        Put(line_, "</material_list>\n");
+        Emit();
+
+        Put(line_, "<production_list count=\"");
+        PutCount(line_, plan.productions.count);
+        Put(line_, "\">\n");
+        Emit();
+        for (const Production* p = plan.productions.head; p; p = p->next) WriteProduction(*p);
+        Put(line_, "</production_list>\n");
+        Emit();
+        Put(line_, "</tarnwick>");
+        Emit();
+    }
+
+private:
+    void WriteProduction(const Production& p) {
+        Put(line_, "  <production id=\"");
+        line_ += p.id;
+        Put(line_, "\">\n");
+        Emit();
+        TextElement("    <name>", p.name, "</name>\n");
+        AmountElement("    <price>", p.price, "</price>\n");
+        AmountElement("    <cost>", p.cost, "</cost>\n");
+        Put(line_, "    <number>[");
+        PutCount(line_, p.minimum);
+        Put(line_, ",");
+        PutCount(line_, p.maximum);
+        Put(line_, "]</number>\n");
+        Emit();
+        Put(line_, "    <ingredients count=\"");
+        PutCount(line_, p.ingredients.count);
+        Put(line_, "\">\n");
+        Emit();
+        for (const Material* i = p.ingredients.head; i; i = i->next) {
+            Put(line_, "      <ingredient id=\"");
+            line_ += i->id;
+            Put(line_, "\">\n");
+            Emit();
+            TextElement("\t<name>", i->name, "</name>\n");
+            AmountElement("        <amount>", i->amountPerUnit, "</amount>\n");
+            AmountElement("        <price>", i->price, "</price>\n");
+            Put(line_, "      </ingredient>\n");
+            Emit();
+        }
+        Put(line_, "    </ingredients>\n");
+        Emit();
+        Put(line_, "  </production>\n");
+        Emit();
+    }
+
+    void TextElement(std::string_view open, const Text& value, std::string_view close) {
+        Put(line_, open);
+        line_ += value;
+        Put(line_, close);
+        Emit();
+    }
+
+    void AmountElement(std::string_view open, float value, std::string_view close) {
+        Put(line_, open);
+        PutAmount(line_, value);
+        Put(line_, close);
+        Emit();
+    }
+
+    void Emit() {
+        file_.Write(line_);
+        line_.clear();
+    }
+
+    Utf16FileWriter& file_;
+    Text line_;
+};
+
+// Matches a plan file line by line: each expected element must be on the next line.
+class PlanFileMatcher {
+public:
+    bool Open(TextView path) {
+        file_.SetLineLimit(kMaxPlanFileLine);
+        return file_.Open(path);
+    }
+
+    // Reads the next line; past the end it is empty. An overlong line never matches.
+    bool Next() {
+        file_.ReadLine(line_);
+        return !file_.Overlong();
+    }
+
+    bool NextHas(TextView marker) { return Next() && Has(marker); }
+
+    bool Has(TextView marker) const { return line_.find(marker) != Text::npos; }
+
+    // The text from `skip` units after the first `marker` up to the first `terminator`.
+    bool Cut(TextView marker, size_t skip, TextView terminator, TextView& value) const {
+        const size_t p = line_.find(marker);
+        if (p == Text::npos || p + skip > line_.size()) return false;
+        const size_t start = p + skip;
+        const size_t stop = line_.find(terminator, start);
+        if (stop == Text::npos) return false;
+        value = TextView(line_).substr(start, stop - start);
+        return true;
+    }
+
+    bool NextCut(TextView marker, size_t skip, TextView terminator, TextView& value) {
+        return Next() && Cut(marker, skip, terminator, value);
+    }
+
+    bool NextInt(TextView marker, size_t skip, int32_t& value) {
+        TextView text;
+        if (!NextCut(marker, skip, u"\"", text)) return false;
+        value = ParseInt(text);
+        return true;
+    }
+
+    bool NextAmount(TextView marker, size_t skip, TextView terminator, float& value) {
+        TextView text;
+        if (!NextCut(marker, skip, terminator, text)) return false;
+        value = static_cast<float>(ParseDouble(text));
+        return true;
+    }
+
+    const Text& Line() const { return line_; }
+
+private:
+    Utf16LineReader file_;
+    Text line_;
+};
+
+class PlanFileParser {
+public:
+    PlanFileParser(PlanFileMatcher& in, Plan& plan) : in_(in), plan_(plan) {}
+
+    bool Parse() {
+        if (!in_.NextHas(u"<?xml") || !in_.NextHas(u"<tarnwick")) return false;
+        int32_t materials = 0;
+        if (!in_.Next() || !in_.Has(u"<material_list")) return false;
+        TextView countText;
+        if (!in_.Cut(u"count=", 7, u"\"", countText)) return false;
+        materials = ParseInt(countText);
+        // Counts come from the file: they bound a loop, never an allocation, so a
+        // false count ends at the first line that does not match.
+        for (int32_t i = 0; i < materials; ++i)
+            if (!ParseMaterial()) return false;
+        in_.Next();  // the material list's closing line, not examined
+        int32_t productions = 0;
+        if (!in_.NextInt(u"<production_list count=", 24, productions)) return false;
+        for (int32_t i = 0; i < productions; ++i)
+            if (!ParseProduction()) return false;
+        return in_.NextHas(u"</production_list>") && in_.NextHas(u"</tarnwick>");
+    }
+
+private:
+    bool ParseMaterial() {
+        TextView id, name;
+        if (!in_.Next() || !in_.Has(u"<material") || !in_.Cut(u"id=", 4, u"\"", id)) return false;
+        Text idText(id);
+        if (!in_.NextCut(u"<name>", 6, u"</", name)) return false;
+        Material* m = AddMaterial(plan_.materials, std::move(idText), name);
+        float price = 0, available = 0;
+        if (!in_.NextAmount(u"<price>", 7, u"</price>", price)) return false;
+        if (m) m->price = price;
+        if (!in_.NextAmount(u"<amount>", 8, u"</amount>", available)) return false;
+        if (m) m->available = available;
+        return in_.NextHas(u"</material>");
+    }
+
+    bool ParseProduction() {
+        TextView id, name;
+        if (!in_.NextCut(u"<production id=", 16, u"\"", id)) return false;
+        Text idText(id);
+        if (!in_.NextCut(u"<name>", 6, u"</name>", name)) return false;
+        auto* record = new Production;
+        record->id = std::move(idText);
+        record->name = Text(name);
+        // A production whose ID is taken is still read to its end, into nothing.
+        Production* p = plan_.productions.Add(record) ? record : nullptr;
+        float price = 0, cost = 0;
+        if (!in_.NextAmount(u"<price>", 7, u"</price>", price)) return false;
+        if (p) p->price = price;
+        if (!in_.NextAmount(u"<cost>", 6, u"</cost>", cost)) return false;
+        if (p) p->cost = cost;
+        if (!ParseNumbers(p)) return false;
+        int32_t ingredients = 0;
+        if (!in_.NextInt(u"<ingredients", 20, ingredients)) return false;
+        for (int32_t i = 0; i < ingredients; ++i)
+            if (!ParseIngredient(p)) return false;
+        return in_.NextHas(u"</ingredients>") && in_.NextHas(u"</production>");
+    }
+
+    // "[minimum,maximum]": both texts go into the label exactly as they stand.
+    bool ParseNumbers(Production* p) {
+        if (!in_.Next()) return false;
+        const Text& line = in_.Line();
+        const size_t marker = line.find(u"<number>");
+        if (marker == Text::npos || marker + 9 > line.size()) return false;
+        const size_t start = marker + 9;
+        const size_t comma = line.find(u',', start);
+        if (comma == Text::npos) return false;
+        const size_t close = line.find(u']', comma + 1);
+        if (close == Text::npos) return false;
+        if (!p) return true;
+        const TextView minimum = TextView(line).substr(start, comma - start);
+        const TextView maximum = TextView(line).substr(comma + 1, close - comma - 1);
+        // The low 16 bits, as the unsigned fields keep them.
+        p->minimum = static_cast<uint16_t>(static_cast<uint32_t>(ParseInt(minimum)));
+        p->maximum = static_cast<uint16_t>(static_cast<uint32_t>(ParseInt(maximum)));
+        Text label = p->name;
+        label += u'[';
+        label += minimum;
+        label += u',';
+        label += maximum;
+        label += u']';
+        p->label = std::move(label);
+        return true;
+    }
+
+    bool ParseIngredient(Production* p) {
+        TextView id, name;
+        if (!in_.NextCut(u"<ingredient", 16, u"\"", id)) return false;
+        Text idText(id);
+        if (!in_.NextCut(u"<name>", 6, u"</name>", name)) return false;
+        Material* m = p ? AddMaterial(p->ingredients, std::move(idText), name) : nullptr;
+        float amount = 0, price = 0;
+        if (!in_.NextAmount(u"<amount>", 8, u"</amount>", amount)) return false;
+        if (m) m->amountPerUnit = amount;
+        if (!in_.NextAmount(u"<price>", 7, u"</price>", price)) return false;
+        if (m) m->price = price;
+        return in_.NextHas(u"</ingredient>");
+    }
+
+    // The listed record, or none when its ID was already listed.
+    static Material* AddMaterial(MaterialList& list, Text id, TextView name) {
+        auto* record = new Material;
+        record->id = std::move(id);
+        record->name = Text(name);
+        return list.Add(record) ? record : nullptr;
+    }
+
+    PlanFileMatcher& in_;
+    Plan& plan_;
+};
+
+}  // namespace
+
+bool WritePlanFile(const Plan& plan, TextView path, std::string* reason) {
+    Utf16FileWriter file;
+    bool ok = file.Open(path);
+    if (ok) {
+        PlanFileComposer(file).Write(plan);
+        ok = file.Commit();
+    }
+    if (!ok && reason) *reason = file.Error();
+    return ok;
 }
 
-ReadOutcome ReadPlanFile(Plan& plan, TextView) {
+Text PlanNameForPath(TextView path) {
+    const size_t extension = path.find(u".tkw");
+    TextView name = path.substr(0, extension);
+    const size_t slash = name.find_last_of(u"/\\");
+    if (slash != TextView::npos) name.remove_prefix(slash + 1);
+    return Text(name);
+}
+
+ReadOutcome ReadPlanFile(Plan& plan, TextView path) {
     plan.productions.Clear();
     plan.materials.Clear();
-    return ReadOutcome::NotOpened;
+    PlanFileMatcher in;
+    if (!in.Open(path)) return ReadOutcome::NotOpened;
+    if (path.find(u".tkw") == TextView::npos) return ReadOutcome::NotParsed;
+    plan.name = PlanNameForPath(path);
+    return PlanFileParser(in, plan).Parse() ? ReadOutcome::Read : ReadOutcome::NotParsed;
 }
 
 }  // namespace tarnwick

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 
 #include "model/plan.h"
@@ -15,5 +16,13 @@ bool WritePlanFile(const Plan& plan, TextView path, std::string* reason = nullpt
 // Replaces the content of `plan` with the plan file at `path`; the plan is named
 // after the file. On NotParsed the plan keeps what was read before the failing line.
 ReadOutcome ReadPlanFile(Plan& plan, TextView path);
+
+// The name a plan takes from its file: the path before its first ".tkw", less the
+// folders (up to the last "/" or "\"). A path without ".tkw" gives its last component.
+Text PlanNameForPath(TextView path);
+
+// The longest line, in UTF-16 code units, that the reader accepts. Names and IDs are
+// typed into single-line fields, so no plan comes near it; a longer line is a mismatch.
+inline constexpr size_t kMaxPlanFileLine = size_t{1} << 20;
 
 }  // namespace tarnwick

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 
 namespace tarnwick {
@@ -27,7 +28,11 @@ bool SafeFileWriter::Open(TextView path) {
     if (::stat(target_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Fail(EISDIR);
     const auto slash = target_.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    // A file that may not be written to is not replaced behind its owner's back.
+    if (::access(target_.c_str(), F_OK) == 0 && ::access(target_.c_str(), W_OK) != 0) return Fail(errno);
+    std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    // The temporary's name must stay within the file system's limit even when the target's does not leave room.
+    if (base.size() > 200) base.resize(200);
     std::random_device device;
     for (int attempt = 0; attempt < 16; ++attempt) {
         temp_ = folder + "." + base + ".tmp" + std::to_string(device() % 1000000u);
@@ -94,67 +99,90 @@ void SafeFileWriter::Abort() {
     }
 }
 
+namespace {
+constexpr size_t kWriteBuffer = size_t{1} << 16;
+}  // namespace
+
 bool Utf16FileWriter::Open(TextView path) {
-    buffer_.clear();
+    buffer_.resize(kWriteBuffer);
+    used_ = 0;
     ok_ = file_.Open(path);
     if (ok_) {
-        buffer_.push_back(0xFF);
-        buffer_.push_back(0xFE);
+        buffer_[used_++] = 0xFF;
+        buffer_[used_++] = 0xFE;
     }
     return ok_;
 }
 
-void Utf16FileWriter::Put(char16_t unit) {
-    buffer_.push_back(static_cast<unsigned char>(unit & 0xFF));
-    buffer_.push_back(static_cast<unsigned char>(unit >> 8));
-}
-
 void Utf16FileWriter::Flush() {
-    if (ok_ && !buffer_.empty()) ok_ = file_.Write(buffer_.data(), buffer_.size());
-    buffer_.clear();
+    if (ok_ && used_ > 0) ok_ = file_.Write(buffer_.data(), used_);
+    used_ = 0;
 }
 
-void Utf16FileWriter::Write(TextView text) {
-    if (!ok_) return;
-    for (char16_t c : text) {
-        if (c == u'\n') Put(u'\r');
-        Put(c);
+template <typename Char>
+void Utf16FileWriter::Append(const Char* text, size_t size) {
+    while (ok_ && size > 0) {
+        // Every unit takes at most four bytes (a line feed becomes CR LF).
+        if (buffer_.size() - used_ < 4) Flush();
+        const size_t room = (buffer_.size() - used_) / 4;
+        const size_t take = size < room ? size : room;
+        unsigned char* out = buffer_.data() + used_;
+        for (size_t i = 0; i < take; ++i) {
+            const auto unit = static_cast<char16_t>(static_cast<std::make_unsigned_t<Char>>(text[i]));
+            if (unit == u'\n') {
+                *out++ = '\r';
+                *out++ = 0;
+            }
+            *out++ = static_cast<unsigned char>(unit & 0xFF);
+            *out++ = static_cast<unsigned char>(unit >> 8);
+        }
+        used_ = static_cast<size_t>(out - buffer_.data());
+        text += take;
+        size -= take;
     }
-    if (buffer_.size() >= (1u << 16)) Flush();
 }
 
-void Utf16FileWriter::Write(std::string_view ascii) {
-    if (!ok_) return;
-    for (char c : ascii) {
-        if (c == '\n') Put(u'\r');
-        Put(static_cast<char16_t>(static_cast<unsigned char>(c)));
-    }
-    if (buffer_.size() >= (1u << 16)) Flush();
-}
+void Utf16FileWriter::Write(TextView text) { Append(text.data(), text.size()); }
+
+void Utf16FileWriter::Write(std::string_view ascii) { Append(ascii.data(), ascii.size()); }
 
 bool Utf16FileWriter::Commit() {
     Flush();
-    if (!ok_) return false;
+    if (!ok_) {
+        file_.Abort();
+        return false;
+    }
+    ok_ = false;  // one Open, one Commit
     return file_.Commit();
 }
 
-Utf16LineReader::~Utf16LineReader() {
+namespace {
+constexpr size_t kReadBuffer = size_t{1} << 16;
+}  // namespace
+
+Utf16LineReader::~Utf16LineReader() { Close(); }
+
+void Utf16LineReader::Close() {
     if (file_) std::fclose(file_);
+    file_ = nullptr;
 }
 
 bool Utf16LineReader::Open(TextView path) {
-    if (file_) std::fclose(file_);
-    const std::string native = NativePath(path);
-    struct stat st {};
-    if (::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
-    file_ = std::fopen(native.c_str(), "rb");
-    if (!file_) return false;
-    buffer_.assign(1 << 16, 0);
+    Close();
     pos_ = end_ = 0;
     eof_ = false;
-    pendingUtf8_.clear();
+    overlong_ = false;
+    pendingLow_ = 0;
     encoding_ = Encoding::Utf16Le;
-    Fill();
+    file_ = std::fopen(NativePath(path).c_str(), "rb");
+    if (!file_) return false;
+    struct stat st {};
+    if (::fstat(::fileno(file_), &st) != 0 || S_ISDIR(st.st_mode)) {
+        Close();
+        return false;
+    }
+    buffer_.resize(kReadBuffer);
+    Available(3);
     if (end_ - pos_ >= 3 && buffer_[pos_] == 0xEF && buffer_[pos_ + 1] == 0xBB && buffer_[pos_ + 2] == 0xBF) {
         encoding_ = Encoding::Utf8;
         pos_ += 3;
@@ -175,57 +203,127 @@ bool Utf16LineReader::Fill() {
         pos_ = 0;
     }
     const size_t n = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
-    if (n == 0) eof_ = true;
+    if (n == 0) eof_ = true;  // end of file or a read error: either way nothing more comes
     end_ += n;
     return n > 0;
 }
 
-bool Utf16LineReader::NextUnit(char16_t& unit) {
-    if (!pendingUtf8_.empty()) {
-        unit = pendingUtf8_.front();
-        pendingUtf8_.erase(0, 1);
-        return true;
-    }
-    const size_t need = encoding_ == Encoding::Utf8 ? 4 : 2;
-    if (end_ - pos_ < need) Fill();
-    if (encoding_ != Encoding::Utf8) {
-        if (end_ - pos_ < 2) return false;  // a trailing odd byte is no code unit
-        const unsigned char a = buffer_[pos_], b = buffer_[pos_ + 1];
-        pos_ += 2;
-        unit = encoding_ == Encoding::Utf16Le ? char16_t(a | (b << 8)) : char16_t((a << 8) | b);
-        return true;
-    }
-    if (end_ == pos_) return false;
-    // Decode one UTF-8 sequence; invalid bytes become U+FFFD one at a time.
-    const unsigned char b0 = buffer_[pos_];
-    size_t len = b0 < 0x80 ? 1 : (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : (b0 & 0xF8) == 0xF0 ? 4 : 1;
-    if (len > end_ - pos_) len = 1;
-    const std::string_view seq(reinterpret_cast<const char*>(buffer_.data() + pos_), len);
-    Text decoded = FromUtf8(seq);
-    if (decoded.size() != 1 && !(decoded.size() == 2 && len == 4)) {
-        decoded = u"\uFFFD";
-        len = 1;
-    } else if (decoded == u"\uFFFD" && len > 1) {
-        len = 1;
-    }
-    pos_ += len;
-    unit = decoded[0];
-    pendingUtf8_.assign(decoded, 1);
+bool Utf16LineReader::Available(size_t bytes) {
+    while (end_ - pos_ < bytes)
+        if (!Fill()) return false;
     return true;
 }
 
 bool Utf16LineReader::ReadLine(Text& line) {
     line.clear();
+    overlong_ = false;
+    if (!file_) return false;
+    return encoding_ == Encoding::Utf8 ? ReadUtf8Line(line) : ReadUtf16Line(line);
+}
+
+bool Utf16LineReader::ReadUtf16Line(Text& line) {
+    const bool little = encoding_ == Encoding::Utf16Le;
+    bool any = false;
+    for (;;) {
+        if (!Available(2)) break;  // a trailing odd byte is no code unit
+        if (line.size() >= limit_) {
+            // Full: only a line break right here still belongs to this line.
+            auto unitAt = [&](size_t i) {
+                const unsigned char* p = buffer_.data() + pos_ + 2 * i;
+                return little ? char16_t(p[0] | p[1] << 8) : char16_t(p[0] << 8 | p[1]);
+            };
+            if (unitAt(0) == u'\n') {
+                pos_ += 2;
+                if (!line.empty() && line.back() == u'\r') line.pop_back();
+            } else if (unitAt(0) == u'\r' && Available(4) && unitAt(1) == u'\n') {
+                pos_ += 4;
+            } else {
+                overlong_ = true;
+            }
+            return true;
+        }
+        const unsigned char* p = buffer_.data() + pos_;
+        size_t units = (end_ - pos_) / 2;
+        if (units > limit_ - line.size()) units = limit_ - line.size();
+        size_t n = 0;
+        const unsigned char lf0 = little ? 0x0A : 0x00, lf1 = little ? 0x00 : 0x0A;
+        while (n < units && !(p[2 * n] == lf0 && p[2 * n + 1] == lf1)) ++n;
+        const size_t old = line.size();
+        line.resize(old + n);
+        char16_t* out = line.data() + old;
+        for (size_t i = 0; i < n; ++i)
+            out[i] = little ? char16_t(p[2 * i] | p[2 * i + 1] << 8) : char16_t(p[2 * i] << 8 | p[2 * i + 1]);
+        pos_ += 2 * n;
+        any = true;
+        if (n < units) {  // stopped at a line feed
+            pos_ += 2;
+            if (!line.empty() && line.back() == u'\r') line.pop_back();
+            return true;
+        }
+    }
+    return any;
+}
+
+bool Utf16LineReader::NextUtf8Unit(char16_t& unit) {
+    if (pendingLow_) {
+        unit = pendingLow_;
+        pendingLow_ = 0;
+        return true;
+    }
+    Available(4);
+    if (end_ == pos_) return false;
+    const unsigned char* p = buffer_.data() + pos_;
+    const size_t have = end_ - pos_;
+    auto cont = [&](size_t k) { return k < have && (p[k] & 0xC0) == 0x80; };
+    char32_t cp = 0xFFFD;
+    size_t len = 1;  // an invalid byte becomes U+FFFD on its own
+    if (p[0] < 0x80) {
+        cp = p[0];
+    } else if ((p[0] & 0xE0) == 0xC0 && cont(1)) {
+        const char32_t c = char32_t((p[0] & 0x1F) << 6 | (p[1] & 0x3F));
+        if (c >= 0x80) cp = c, len = 2;
+    } else if ((p[0] & 0xF0) == 0xE0 && cont(1) && cont(2)) {
+        const char32_t c = char32_t((p[0] & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
+        if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) cp = c, len = 3;
+    } else if ((p[0] & 0xF8) == 0xF0 && cont(1) && cont(2) && cont(3)) {
+        const char32_t c = char32_t((p[0] & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6 | (p[3] & 0x3F));
+        if (c >= 0x10000 && c <= 0x10FFFF) cp = c, len = 4;
+    }
+    pos_ += len;
+    if (cp >= 0x10000) {
+        cp -= 0x10000;
+        unit = char16_t(0xD800 + (cp >> 10));
+        pendingLow_ = char16_t(0xDC00 + (cp & 0x3FF));
+    } else {
+        unit = char16_t(cp);
+    }
+    return true;
+}
+
+bool Utf16LineReader::ReadUtf8Line(Text& line) {
     char16_t unit = 0;
     bool any = false;
-    while (NextUnit(unit)) {
+    for (;;) {
+        if (line.size() >= limit_) {
+            // Full: only a line break right here still belongs to this line.
+            if (!pendingLow_ && Available(1) && buffer_[pos_] == '\n') {
+                ++pos_;
+                if (!line.empty() && line.back() == u'\r') line.pop_back();
+            } else if (!pendingLow_ && Available(2) && buffer_[pos_] == '\r' && buffer_[pos_ + 1] == '\n') {
+                pos_ += 2;
+            } else if (pendingLow_ || end_ > pos_) {
+                overlong_ = true;
+            }
+            return true;
+        }
+        if (!NextUtf8Unit(unit)) return any;
         any = true;
-        if (unit == u'\n') break;
+        if (unit == u'\n') {
+            if (!line.empty() && line.back() == u'\r') line.pop_back();
+            return true;
+        }
         line.push_back(unit);
     }
-    if (!any) return false;
-    if (!line.empty() && line.back() == u'\r') line.pop_back();
-    return true;
 }
 
 }  // namespace tarnwick

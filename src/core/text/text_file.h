@@ -47,16 +47,19 @@ public:
     const std::string& Error() const { return file_.Error(); }
 
 private:
-    void Put(char16_t unit);
+    template <typename Char>
+    void Append(const Char* text, size_t size);
     void Flush();
     SafeFileWriter file_;
     std::vector<unsigned char> buffer_;
-    bool ok_ = true;
+    size_t used_ = 0;
+    bool ok_ = false;
 };
 
 // Reads text as the C runtime's "rt,ccs=UNICODE" mode did: UTF-16LE with or without
 // the mark FF FE, UTF-8 after EF BB BF (and UTF-16BE after FE FF); CR LF comes in as
-// LF. Streams the file, so memory grows with the longest line, not the file.
+// LF. Streams the file, so memory grows with the longest line, not the file; a line
+// limit bounds even that for input that is not to be trusted.
 class Utf16LineReader {
 public:
     Utf16LineReader() = default;
@@ -68,17 +71,29 @@ public:
     // The next line without its line feed; past the end, an empty line and false.
     bool ReadLine(Text& line);
 
+    // A line longer than `units` code units is cut there: ReadLine returns its first
+    // `units` units and Overlong() is true until the next ReadLine; the rest of the
+    // line comes as the next line. No limit unless set.
+    void SetLineLimit(size_t units) { limit_ = units; }
+    bool Overlong() const { return overlong_; }
+
 private:
     enum class Encoding { Utf16Le, Utf16Be, Utf8 };
+    void Close();
     bool Fill();
-    bool NextUnit(char16_t& unit);
+    bool Available(size_t bytes);
+    bool NextUtf8Unit(char16_t& unit);
+    bool ReadUtf16Line(Text& line);
+    bool ReadUtf8Line(Text& line);
     std::FILE* file_ = nullptr;
     Encoding encoding_ = Encoding::Utf16Le;
     std::vector<unsigned char> buffer_;
     size_t pos_ = 0;
     size_t end_ = 0;
-    Text pendingUtf8_;
+    char16_t pendingLow_ = 0;  // second half of a UTF-8 character beyond U+FFFF
     bool eof_ = false;
+    size_t limit_ = static_cast<size_t>(-1);
+    bool overlong_ = false;
 };
 
 }  // namespace tarnwick

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+#include "temp_folder.h"
+#include "text/text_file.h"
+
+using namespace tarnwick;
+using tarnwick::testing::ReadBytes;
+using tarnwick::testing::TempFolder;
+using tarnwick::testing::Utf16FileBytes;
+using tarnwick::testing::WriteBytes;
+
+namespace {
+
+std::vector<Text> ReadAllLines(const std::string& path, size_t limit = static_cast<size_t>(-1),
+                               std::vector<bool>* overlong = nullptr) {
+    Utf16LineReader reader;
+    reader.SetLineLimit(limit);
+    EXPECT_TRUE(reader.Open(FromUtf8(path)));
+    std::vector<Text> lines;
+    Text line;
+    while (reader.ReadLine(line)) {
+        lines.push_back(line);
+        if (overlong) overlong->push_back(reader.Overlong());
+    }
+    EXPECT_TRUE(line.empty()) << "past the end comes an empty line";
+    return lines;
+}
+
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    return names;
+}
+
+}  // namespace
+
+TEST(Utf16LineReader, DecodesEachAcceptedEncoding) {
+    TempFolder folder;
+    struct Case { const char* name; std::string bytes; };
+    const std::string be = std::string("\xFE\xFF\0a\0\r\0\n\0b", 10);
+    const Case cases[] = {
+        {"utf16le with mark", Utf16FileBytes(u"a\nb")},
+        {"utf16le without mark", Utf16FileBytes(u"a\nb", false)},
+        {"utf16be", be},
+        {"utf8 with mark", "\xEF\xBB\xBF" "a\r\nb"},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(folder.File("f"), c.bytes);
+        EXPECT_EQ(ReadAllLines(folder.File("f")), (std::vector<Text>{u"a", u"b"})) << c.name;
+    }
+}
+
+TEST(Utf16LineReader, KeepsWhatIsNotACrLfPair) {
+    TempFolder folder;
+    // A lone CR, CR CR LF and a CR at the very end stay; a final line feed ends the last line.
+    WriteBytes(folder.File("f"), Utf16FileBytes(u"a\rb\r\nc\n\nd\r", false));
+    EXPECT_EQ(ReadAllLines(folder.File("f")), (std::vector<Text>{u"a\rb\r", u"c", u"", u"d\r"}));
+    WriteBytes(folder.File("g"), Utf16FileBytes(u"x\n", false));
+    EXPECT_EQ(ReadAllLines(folder.File("g")), (std::vector<Text>{u"x"}));
+}
+
+TEST(Utf16LineReader, DropsATrailingOddByte) {
+    TempFolder folder;
+    WriteBytes(folder.File("f"), Utf16FileBytes(u"ab") + "c");
+    EXPECT_EQ(ReadAllLines(folder.File("f")), (std::vector<Text>{u"ab"}));
+}
+
+TEST(Utf16LineReader, Utf8InvalidBytesBecomeReplacementCharacters) {
+    TempFolder folder;
+    // A literal U+FFFD stays one character; a stray continuation byte, an overlong form
+    // and an encoded surrogate each give U+FFFD per byte; U+1F600 becomes a surrogate pair.
+    WriteBytes(folder.File("f"), "\xEF\xBB\xBF" "\xEF\xBF\xBD|\x80|\xC0\x80|\xED\xA0\x80|\xF0\x9F\x98\x80|\xC3\xA9");
+    EXPECT_EQ(ReadAllLines(folder.File("f")),
+              (std::vector<Text>{u"\uFFFD|\uFFFD|\uFFFD\uFFFD|\uFFFD\uFFFD\uFFFD|\U0001F600|\u00E9"}));
+}
+
+TEST(Utf16LineReader, LineLimitCutsLongLinesAndReportsThem) {
+    TempFolder folder;
+    // A break right after the fourth unit, as LF or CR LF, still ends the line in time.
+    const std::string text = "abcd\nabcdef\r\nabc\r\n";
+    WriteBytes(folder.File("le"), Utf16FileBytes(u"abcd\nabcdef\nabc\n", false));
+    WriteBytes(folder.File("u8"), "\xEF\xBB\xBF" + text);
+    WriteBytes(folder.File("u8lf"), "\xEF\xBB\xBF" "abcd\nabcdef\nabc\n");
+    for (const char* name : {"le", "u8", "u8lf"}) {
+        std::vector<bool> overlong;
+        EXPECT_EQ(ReadAllLines(folder.File(name), 4, &overlong),
+                  (std::vector<Text>{u"abcd", u"abcd", u"ef", u"abc"}))
+            << name;
+        EXPECT_EQ(overlong, (std::vector<bool>{false, true, false, false})) << name;
+    }
+}
+
+TEST(Utf16LineReader, RefusesMissingFilesAndFolders) {
+    TempFolder folder;
+    Utf16LineReader reader;
+    WriteBytes(folder.File("f"), Utf16FileBytes(u"x"));
+    EXPECT_TRUE(reader.Open(folder.FileText("f")));
+    // Reopening onto something unreadable must leave no stale handle behind.
+    EXPECT_FALSE(reader.Open(FromUtf8(folder.Path().string())));
+    EXPECT_FALSE(reader.Open(folder.FileText("missing")));
+    Text line = u"stale";
+    EXPECT_FALSE(reader.ReadLine(line));
+    EXPECT_TRUE(line.empty());
+}
+
+TEST(Utf16FileWriter, WritesMarkAndCrLf) {
+    TempFolder folder;
+    Utf16FileWriter writer;
+    ASSERT_TRUE(writer.Open(folder.FileText("f")));
+    writer.Write(u"a\u00E9\n");
+    writer.Write(std::string_view("b\n"));
+    writer.Write(Text(100000, u'x'));  // spans many buffers
+    ASSERT_TRUE(writer.Commit());
+    EXPECT_EQ(ReadBytes(folder.File("f")), Utf16FileBytes(u"a\u00E9\nb\n" + Text(100000, u'x')));
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"f"});
+}
+
+TEST(Utf16FileWriter, AFailedWriteLeavesThePreviousFileAndNoTemporary) {
+    TempFolder folder;
+    WriteBytes(folder.File("plan"), "previous");
+    // A file size limit makes the write fail part way, as a full disk would.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 100000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    Utf16FileWriter writer;
+    bool opened = writer.Open(folder.FileText("plan"));
+    writer.Write(Text(200000, u'x'));
+    const bool committed = writer.Commit();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(writer.Error(), "File too large");
+    EXPECT_EQ(ReadBytes(folder.File("plan")), "previous");
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"plan"});
+}
+
+TEST(SafeFileWriter, ReportsTheSystemsReason) {
+    TempFolder folder;
+    SafeFileWriter writer;
+    EXPECT_FALSE(writer.Open(folder.FileText("missing/plan.tkw")));
+    EXPECT_EQ(writer.Error(), "No such file or directory");
+    EXPECT_FALSE(writer.Open(FromUtf8(folder.Path().string())));
+    EXPECT_EQ(writer.Error(), "Is a directory");
+}
+
+TEST(SafeFileWriter, ReplacesAFileWhoseNameFillsTheLimit) {
+    TempFolder folder;
+    const std::string name(250, 'n');
+    WriteBytes(folder.File(name), "old");
+    SafeFileWriter writer;
+    ASSERT_TRUE(writer.Open(folder.FileText(name))) << writer.Error();
+    ASSERT_TRUE(writer.Write("new", 3));
+    ASSERT_TRUE(writer.Commit()) << writer.Error();
+    EXPECT_EQ(ReadBytes(folder.File(name)), "new");
+}
+
+TEST(SafeFileWriter, LeavesAReadOnlyFileAlone) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write to any file";
+    TempFolder folder;
+    WriteBytes(folder.File("plan"), "kept");
+    std::filesystem::permissions(folder.File("plan"), std::filesystem::perms::owner_read);
+    SafeFileWriter writer;
+    EXPECT_FALSE(writer.Open(folder.FileText("plan")));
+    EXPECT_EQ(writer.Error(), "Permission denied");
+    EXPECT_EQ(ReadBytes(folder.File("plan")), "kept");
+}
