@@ -1,13 +1,61 @@
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
 
 #include "build_config.h"
+#include "command.h"
+#ifdef TARNWICK_HAVE_SOLVER
+#include "solve_commands.h"
+#endif
+
+using namespace tarnwick::cli;
+
+namespace {
+
+std::vector<Command> AllCommands() {
+    std::vector<Command> commands = PlanCommands();
+#ifdef TARNWICK_HAVE_SOLVER
+    for (const Command& command : SolveCommands()) commands.push_back(command);
+#endif
+    return commands;
+}
+
+void PrintUsage(std::FILE* out, const std::vector<Command>& commands) {
+    size_t width = 0;
+    for (const Command& c : commands) width = std::max(width, c.synopsis.size());
+    std::fprintf(out, "usage: tarnwick-cli COMMAND ARGUMENTS...\n       tarnwick-cli --help | --version\n\n");
+    std::fprintf(out, "Commands:\n");
+    for (const Command& c : commands)
+        std::fprintf(out, "  %-*.*s  %.*s\n", static_cast<int>(width), static_cast<int>(c.synopsis.size()),
+                     c.synopsis.data(), static_cast<int>(c.summary.size()), c.summary.data());
+    std::fprintf(out,
+                 "\nWorkbooks are named after their plan file: every \".tkw\" in the path becomes \".xml\".\n"
+                 "Exit status: 0 done, 1 a file could not be read or written, 2 a wrong command line.\n");
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("tarnwick-cli %s\n", TARNWICK_VERSION);
-        return 0;
+    const std::vector<Command> commands = AllCommands();
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        PrintUsage(stdout, commands);
+        return std::fflush(stdout) == 0 ? kExitOk : kExitFailure;
     }
-    std::fprintf(stderr, "usage: tarnwick-cli --help\n");
-    return 2;
+    if (args.size() == 1 && args[0] == "--version") {
+        std::printf("tarnwick-cli %s\n", TARNWICK_VERSION);
+        return std::fflush(stdout) == 0 ? kExitOk : kExitFailure;
+    }
+    if (!args.empty()) {
+        for (const Command& command : commands) {
+            if (args[0] != command.name) continue;
+            const int status = command.run(std::vector<std::string>(args.begin() + 1, args.end()));
+            if (status == kExitUsage) PrintUsage(stderr, commands);
+            return status;
+        }
+        UsageError("unknown command " + args[0]);
+    }
+    PrintUsage(stderr, commands);
+    return kExitUsage;
 }

@@ -1,0 +1,45 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/plan.h"
+
+namespace tarnwick::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;  // a file could not be read or written
+inline constexpr int kExitUsage = 2;    // the command line was wrong; the usage follows on standard error
+
+// One subcommand of tarnwick-cli. `run` gets the arguments after the command's name
+// and returns the exit status; on kExitUsage the dispatcher prints the usage.
+struct Command {
+    std::string_view name;
+    std::string_view synopsis;  // "resave IN.tkw OUT.tkw"
+    std::string_view summary;   // one line for --help
+    int (*run)(const std::vector<std::string>& args);
+};
+
+// Splits `args` into positional arguments and the values of the options named in
+// `valued` ("--skip"); "--" ends the options. Prints what is wrong and returns false
+// for an unknown option or one without its value.
+bool SplitArguments(const std::vector<std::string>& args, const std::vector<std::string_view>& valued,
+                    std::vector<std::string>& positional, std::vector<std::pair<std::string, std::string>>& options);
+
+// Reads the plan file at `path` (as given on the command line); on failure prints
+// "Opening PATH failed." or "Parsing PATH failed." on standard error.
+bool LoadPlan(const std::string& path, Plan& plan);
+
+// Write the plan file, the workbook, or both as a save does (plan file first, then
+// the workbook beside it); a failure prints the path and the system's reason.
+bool SavePlanFile(const Plan& plan, const std::string& path);
+bool SaveWorkbook(const Plan& plan, const std::string& path);
+bool SavePlanAndWorkbook(const Plan& plan, const std::string& planPath);
+
+// Prints "tarnwick-cli: MESSAGE" on standard error; returns kExitUsage.
+int UsageError(const std::string& message);
+
+// The plan file commands: resave, export, demo, dump.
+std::vector<Command> PlanCommands();
+
+}  // namespace tarnwick::cli

@@ -1,0 +1,210 @@
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "command.h"
+#include "export/workbook.h"
+#include "model/demo_plan.h"
+#include "planfile/plan_file.h"
+#include "text/number.h"
+
+namespace tarnwick::cli {
+
+namespace {
+
+int Resave(const std::vector<std::string>& args) {
+    std::vector<std::string> paths;
+    std::vector<std::pair<std::string, std::string>> options;
+    if (!SplitArguments(args, {}, paths, options)) return kExitUsage;
+    if (paths.size() != 2) return UsageError("resave takes IN.tkw and OUT.tkw");
+    Plan plan;
+    if (!LoadPlan(paths[0], plan)) return kExitFailure;
+    return SavePlanAndWorkbook(plan, paths[1]) ? kExitOk : kExitFailure;
+}
+
+int Export(const std::vector<std::string>& args) {
+    std::vector<std::string> paths;
+    std::vector<std::pair<std::string, std::string>> options;
+    if (!SplitArguments(args, {}, paths, options)) return kExitUsage;
+    if (paths.empty() || paths.size() > 2) return UsageError("export takes IN.tkw and optionally OUT.xml");
+    Plan plan;
+    if (!LoadPlan(paths[0], plan)) return kExitFailure;
+    const std::string out = paths.size() == 2 ? paths[1] : ToUtf8(WorkbookPathFor(FromUtf8(paths[0])));
+    return SaveWorkbook(plan, out) ? kExitOk : kExitFailure;
+}
+
+// Every demo plan draws the same number of values, so skipping plans is skipping
+// draws; the generator's step is affine, so n steps compose in log n.
+void SkipDemoPlans(RandomSource& random, uint64_t plans) {
+    constexpr uint32_t kDrawsPerPlan = 195;
+    uint64_t steps = plans * kDrawsPerPlan;  // the sequence repeats every 2^32 draws
+    uint32_t a = 214013u, c = 2531011u;      // one step: x -> a x + c
+    uint32_t totalA = 1u, totalC = 0u;       // steps so far: x -> totalA x + totalC
+    for (steps &= 0xFFFFFFFFu; steps; steps >>= 1) {
+        if (steps & 1u) {
+            totalA *= a;
+            totalC = totalC * a + c;
+        }
+        c = c * a + c;
+        a *= a;
+    }
+    random.Reset(totalA * 1u + totalC);
+}
+
+int Demo(const std::vector<std::string>& args) {
+    std::vector<std::string> paths;
+    std::vector<std::pair<std::string, std::string>> options;
+    if (!SplitArguments(args, {"--skip", "--name"}, paths, options)) return kExitUsage;
+    if (paths.size() != 1) return UsageError("demo takes OUT.tkw");
+    uint64_t skip = 0;
+    Text name = PlanNameForPath(FromUtf8(paths[0]));
+    for (const auto& [option, value] : options) {
+        if (option == "--name") {
+            name = FromUtf8(value);
+            continue;
+        }
+        const char* end = value.data() + value.size();
+        const auto result = std::from_chars(value.data(), end, skip);
+        if (value.empty() || result.ec != std::errc() || result.ptr != end)
+            return UsageError("--skip takes a count of plans, not " + value);
+    }
+    RandomSource random;  // a fresh run's sequence
+    SkipDemoPlans(random, skip);
+    Plan plan;
+    GenerateDemoPlan(plan, random);
+    plan.name = name;
+    return SavePlanAndWorkbook(plan, paths[0]) ? kExitOk : kExitFailure;
+}
+
+// JSON text. Lone surrogates, which have no UTF-8 form, are kept as \u escapes so
+// that the output stays valid UTF-8 and loses nothing.
+void PutString(std::string& out, TextView text) {
+    out += '"';
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        const bool high = c >= 0xD800 && c <= 0xDBFF;
+        const bool pair = high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+        if (pair) {
+            out += ToUtf8(text.substr(i, 2));
+            ++i;
+            continue;
+        }
+        char escape[8];
+        switch (c) {
+        case u'"': out += "\\\""; break;
+        case u'\\': out += "\\\\"; break;
+        case u'\b': out += "\\b"; break;
+        case u'\f': out += "\\f"; break;
+        case u'\n': out += "\\n"; break;
+        case u'\r': out += "\\r"; break;
+        case u'\t': out += "\\t"; break;
+        default:
+            if (c < 0x20 || (c >= 0xD800 && c <= 0xDFFF)) {
+                std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+                out += escape;
+            } else {
+                out += ToUtf8(TextView(&c, 1));
+            }
+        }
+    }
+    out += '"';
+}
+
+// The shortest text that reads back to the same float; JSON has no infinity, so a
+// value too large for a float (read from "1e39", say) is given as the string "inf".
+void PutNumber(std::string& out, float value) {
+    if (std::isfinite(value)) out += FormatShortest(value);
+    else out += '"' + FormatShortest(value) + '"';
+}
+
+void PutField(std::string& out, std::string_view key, TextView value) {
+    out += '"';
+    out += key;
+    out += "\": ";
+    PutString(out, value);
+}
+
+void PutField(std::string& out, std::string_view key, float value) {
+    out += ", \"";
+    out += key;
+    out += "\": ";
+    PutNumber(out, value);
+}
+
+std::string PlanJson(const Plan& plan) {
+    std::string out = "{\n  ";
+    PutField(out, "name", plan.name);
+    out += ",\n  \"materials\": [";
+    for (const Material* m = plan.materials.head; m; m = m->next) {
+        out += m == plan.materials.head ? "\n    {" : ",\n    {";
+        PutField(out, "id", m->id);
+        out += ", ";
+        PutField(out, "name", m->name);
+        PutField(out, "price", m->price);
+        PutField(out, "available", m->available);
+        PutField(out, "amountPerUnit", m->amountPerUnit);
+        out += '}';
+    }
+    out += plan.materials.head ? "\n  ],\n  \"productions\": [" : "],\n  \"productions\": [";
+    for (const Production* p = plan.productions.head; p; p = p->next) {
+        out += p == plan.productions.head ? "\n    {" : ",\n    {";
+        PutField(out, "id", p->id);
+        out += ", ";
+        PutField(out, "name", p->name);
+        out += ", ";
+        PutField(out, "label", p->label);
+        PutField(out, "cost", p->cost);
+        PutField(out, "price", p->price);
+        out += ", \"minimum\": " + std::to_string(p->minimum);
+        out += ", \"maximum\": " + std::to_string(p->maximum);
+        out += ", \"ingredients\": [";
+        for (const Material* i = p->ingredients.head; i; i = i->next) {
+            out += i == p->ingredients.head ? "\n      {" : ",\n      {";
+            PutField(out, "id", i->id);
+            out += ", ";
+            PutField(out, "name", i->name);
+            PutField(out, "amountPerUnit", i->amountPerUnit);
+            PutField(out, "price", i->price);
+            PutField(out, "available", i->available);
+            out += '}';
+        }
+        out += p->ingredients.head ? "\n    ]}" : "]}";
+    }
+    out += plan.productions.head ? "\n  ]\n}\n" : "]\n}\n";
+    return out;
+}
+
+int Dump(const std::vector<std::string>& args) {
+    std::vector<std::string> paths;
+    std::vector<std::pair<std::string, std::string>> options;
+    if (!SplitArguments(args, {}, paths, options)) return kExitUsage;
+    if (paths.size() != 1) return UsageError("dump takes IN.tkw");
+    Plan plan;
+    if (!LoadPlan(paths[0], plan)) return kExitFailure;
+    const std::string json = PlanJson(plan);
+    errno = 0;
+    if (std::fwrite(json.data(), 1, json.size(), stdout) != json.size() || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "Writing standard output failed: %s.\n", std::strerror(errno ? errno : EIO));
+        return kExitFailure;
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+std::vector<Command> PlanCommands() {
+    return {
+        {"resave", "resave IN.tkw OUT.tkw", "read a plan file, save it as OUT.tkw and its workbook beside it",
+         Resave},
+        {"export", "export IN.tkw [OUT.xml]", "write the plan's Solver workbook (default: IN with .xml for .tkw)",
+         Export},
+        {"demo", "demo OUT.tkw [--skip K] [--name NAME]",
+         "save a fresh run's demo plan (after skipping K) and its workbook", Demo},
+        {"dump", "dump IN.tkw", "print the plan as JSON", Dump},
+    };
+}
+
+}  // namespace tarnwick::cli

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "model/demo_plan.h"
+#include "run_cli.h"
+
+using namespace tarnwick;
+using namespace tarnwick::testing;
+
+TEST(Cli, HelpAndVersion) {
+    TempFolder folder;
+    const Result help = RunCli(folder, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* synopsis : {"resave IN.tkw OUT.tkw", "export IN.tkw [OUT.xml]",
+                                 "demo OUT.tkw [--skip K] [--name NAME]", "dump IN.tkw"})
+        EXPECT_NE(help.out.find(synopsis), std::string::npos) << synopsis;
+    EXPECT_EQ(help.err, "");
+    const Result version = RunCli(folder, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "tarnwick-cli 0.1.0\n");
+}
+
+TEST(Cli, UsageErrorsExitTwoWithTheUsage) {
+    TempFolder folder;
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate"},
+        {"--helpme"},
+        {"resave", "in.tkw"},
+        {"resave", "a.tkw", "b.tkw", "c.tkw"},
+        {"export"},
+        {"dump"},
+        {"dump", "a.tkw", "b.tkw"},
+        {"demo"},
+        {"demo", "d.tkw", "--skip"},
+        {"demo", "d.tkw", "--skip", "-1"},
+        {"demo", "d.tkw", "--skip", "2x"},
+        {"demo", "d.tkw", "--skip", "99999999999999999999999"},
+        {"demo", "d.tkw", "--colour", "red"},
+        {"dump", "--verbose", "a.tkw"},
+    };
+    for (const auto& args : cases) {
+        std::string line;
+        for (const auto& a : args) line += a + " ";
+        const Result r = RunCli(folder, args);
+        EXPECT_EQ(r.status, 2) << line;
+        EXPECT_EQ(r.out, "") << line;
+        EXPECT_NE(r.err.find("usage: tarnwick-cli"), std::string::npos) << line;
+    }
+    EXPECT_TRUE(Entries(folder).empty()) << "nothing is written";
+}
+
+TEST(Cli, PlansThatCannotBeReadAreNamedAsGiven) {
+    TempFolder folder;
+    WriteBytes(folder.File("broken.tkw"), Utf16FileBytes(u"<?xml\n<tarnwick\n"));
+    std::filesystem::create_directory(folder.File("folder.tkw"));
+    WriteBytes(folder.File("plan.TKW"), ReadBytes(kSmallPlan));
+    struct Case { std::vector<std::string> args; std::string err; };
+    const std::vector<Case> cases = {
+        {{"dump", "missing.tkw"}, "Opening missing.tkw failed.\n"},
+        {{"dump", "./folder.tkw"}, "Opening ./folder.tkw failed.\n"},
+        {{"dump", "broken.tkw"}, "Parsing broken.tkw failed.\n"},
+        {{"dump", "plan.TKW"}, "Parsing plan.TKW failed.\n"},
+        {{"resave", "broken.tkw", "out.tkw"}, "Parsing broken.tkw failed.\n"},
+        {{"export", "missing.tkw"}, "Opening missing.tkw failed.\n"},
+        {{"export", "broken.tkw", "out.xml"}, "Parsing broken.tkw failed.\n"},
+    };
+    for (const Case& c : cases) {
+        const Result r = RunCli(folder, c.args);
+        EXPECT_EQ(r.status, 1) << c.err;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "") << c.err;
+    }
+    EXPECT_EQ(Entries(folder), (std::vector<std::string>{"broken.tkw", "folder.tkw", "plan.TKW"}));
+}
+
+TEST(Cli, WriteFailuresNameThePathAndTheReason) {
+    TempFolder folder;
+    struct Case { std::vector<std::string> args; std::string err; };
+    const std::vector<Case> cases = {
+        {{"resave", kSmallPlan, "no/out.tkw"}, "Writing no/out.tkw failed: No such file or directory.\n"},
+        {{"demo", "no/demo.tkw"}, "Writing no/demo.tkw failed: No such file or directory.\n"},
+    };
+    for (const Case& c : cases) {
+        const Result r = RunCli(folder, c.args);
+        EXPECT_EQ(r.status, 1) << c.err;
+        EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_TRUE(Entries(folder).empty());
+}
+
+TEST(Cli, DumpPrintsThePlanAsJson) {
+    TempFolder folder;
+    const Result r = RunCli(folder, {"dump", kSmallPlan});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out,
+              "{\n"
+              "  \"name\": \"small_plan\",\n"
+              "  \"materials\": [\n"
+              "    {\"id\": \"1\", \"name\": \"Coal\", \"price\": -2, \"available\": 7.5, \"amountPerUnit\": 0},\n"
+              "    {\"id\": \"2\", \"name\": \"Iron & <ore>\", \"price\": 5, \"available\": 1234.5, \"amountPerUnit\": 0}\n"
+              "  ],\n"
+              "  \"productions\": [\n"
+              "    {\"id\": \"11\", \"name\": \"Bare\", \"label\": \"Bare[0,0]\", \"cost\": 0, \"price\": 0, "
+              "\"minimum\": 0, \"maximum\": 0, \"ingredients\": []},\n"
+              "    {\"id\": \"10\", \"name\": \"Widget <A> & \\\"B\\\"\", \"label\": \"Widget <A> & \\\"B\\\"[65535,3]\", "
+              "\"cost\": 991, \"price\": 1995, \"minimum\": 65535, \"maximum\": 3, \"ingredients\": [\n"
+              "      {\"id\": \"1\", \"name\": \"Coal\", \"amountPerUnit\": 24.73, \"price\": 0, \"available\": 0},\n"
+              "      {\"id\": \"2\", \"name\": \"Iron & <ore>\", \"amountPerUnit\": 0.5, \"price\": 5, \"available\": 0}\n"
+              "    ]}\n"
+              "  ]\n"
+              "}\n");
+    const Result empty = RunCli(folder, {"dump", kData + "/empty_plan.tkw"});
+    EXPECT_EQ(empty.out, "{\n  \"name\": \"empty_plan\",\n  \"materials\": [],\n  \"productions\": []\n}\n");
+}
+
+TEST(Cli, DumpEscapesTextsAndKeepsFloatsExact) {
+    TempFolder folder;
+    Plan plan;
+    auto* m = new Material;
+    // Quote, backslash, tab, a control character, a lone surrogate, a pair and a non-ASCII letter.
+    m->id = u"7";
+    m->name = u"q\"b\\t\tc\x01s\xD800 \U0001F600 caf\u00E9";
+    m->price = 0.1f;
+    m->available = 3.4028235e38f;
+    plan.materials.Add(m);
+    ASSERT_TRUE(WritePlanFile(plan, folder.FileText("odd.tkw")));
+    const Result r = RunCli(folder, {"dump", "odd.tkw"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("{\"id\": \"7\", \"name\": \"q\\\"b\\\\t\\tc\\u0001s\\ud800 \xF0\x9F\x98\x80 caf\xC3\xA9\", "
+                         "\"price\": 0.1, \"available\": 3.4028235e+38, "),
+              std::string::npos)
+        << r.out;
+
+    // A value beyond the float range reads as infinity, which JSON can only carry as a string.
+    std::string bytes = ReadBytes(kSmallPlan);
+    const std::string price = Utf16FileBytes(u"<price>-2.00</price>", false);
+    bytes.replace(bytes.find(price), price.size(), Utf16FileBytes(u"<price>1e39</price>", false));
+    WriteBytes(folder.File("big.tkw"), bytes);
+    const Result big = RunCli(folder, {"dump", "big.tkw"});
+    EXPECT_NE(big.out.find("\"price\": \"inf\""), std::string::npos) << big.out;
+}
+
