@@ -30,18 +30,23 @@ public:
     int32_t Add(Record* record) {
         Trim(record->id);
         Trim(record->name);
-        if (ids_.find(TextView(record->id)) != ids_.end()) {
+        // At most one descent per index, none for a record that goes last (files and
+        // generators hand records over in order); the places found are insertion hints.
+        const bool idIsLast = ids_.empty() || CompareIgnoringAsciiCase((*ids_.rbegin())->id, record->id) < 0;
+        const auto idPlace = idIsLast ? ids_.end() : ids_.lower_bound(TextView(record->id));
+        if (idPlace != ids_.end() && EqualIgnoringAsciiCase((*idPlace)->id, record->id)) {
             delete record;
             return 0;
         }
         record->next = nullptr;
         record->prev = nullptr;
-        auto group = firstByName_.lower_bound(TextView(record->name));
+        const bool nameIsLast = !tail || CompareIgnoringAsciiCase(tail->name, record->name) < 0;
+        auto group = nameIsLast ? firstByName_.end() : firstByName_.lower_bound(TextView(record->name));
         if (group == firstByName_.end()) {
             record->prev = tail;
             if (tail) tail->next = record; else head = record;
             tail = record;
-            firstByName_.insert(record);
+            firstByName_.insert(firstByName_.end(), record);
         } else {
             Record* before = *group;
             record->next = before;
@@ -50,11 +55,11 @@ public:
             before->prev = record;
             if (EqualIgnoringAsciiCase(before->name, record->name)) {
                 // The newcomer now leads its group of equal names.
-                firstByName_.erase(group);
+                group = firstByName_.erase(group);
             }
-            firstByName_.insert(record);
+            firstByName_.insert(group, record);
         }
-        ids_.insert(record);
+        ids_.insert(idPlace, record);
         return ++count;
     }
 

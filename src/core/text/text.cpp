@@ -28,6 +28,7 @@ Text Trimmed(TextView text) {
 int CompareIgnoringAsciiCase(TextView a, TextView b) {
     const size_t n = a.size() < b.size() ? a.size() : b.size();
     for (size_t i = 0; i < n; ++i) {
+        if (a[i] == b[i]) continue;
         const char16_t x = FoldAscii(a[i]);
         const char16_t y = FoldAscii(b[i]);
         if (x != y) return x < y ? -1 : 1;

@@ -1,5 +1,6 @@
 #include "text/text_file.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -221,6 +222,22 @@ bool Utf16LineReader::ReadLine(Text& line) {
     return encoding_ == Encoding::Utf8 ? ReadUtf8Line(line) : ReadUtf16Line(line);
 }
 
+namespace {
+// The index of the first line feed among `units` UTF-16 code units at `p`, or `units`.
+size_t FindLineFeed(const unsigned char* p, size_t units, bool little) {
+    const size_t bytes = 2 * units;
+    const size_t low = little ? 0 : 1;  // where the 0x0A byte of a line feed stands
+    for (size_t from = 0; from < bytes;) {
+        const auto* hit = static_cast<const unsigned char*>(std::memchr(p + from, 0x0A, bytes - from));
+        if (!hit) break;
+        const auto at = static_cast<size_t>(hit - p);
+        if (at % 2 == low && p[at ^ 1] == 0) return at / 2;
+        from = at + 1;
+    }
+    return units;
+}
+}  // namespace
+
 bool Utf16LineReader::ReadUtf16Line(Text& line) {
     const bool little = encoding_ == Encoding::Utf16Le;
     bool any = false;
@@ -245,14 +262,16 @@ bool Utf16LineReader::ReadUtf16Line(Text& line) {
         const unsigned char* p = buffer_.data() + pos_;
         size_t units = (end_ - pos_) / 2;
         if (units > limit_ - line.size()) units = limit_ - line.size();
-        size_t n = 0;
-        const unsigned char lf0 = little ? 0x0A : 0x00, lf1 = little ? 0x00 : 0x0A;
-        while (n < units && !(p[2 * n] == lf0 && p[2 * n + 1] == lf1)) ++n;
+        const size_t n = FindLineFeed(p, units, little);
         const size_t old = line.size();
         line.resize(old + n);
-        char16_t* out = line.data() + old;
-        for (size_t i = 0; i < n; ++i)
-            out[i] = little ? char16_t(p[2 * i] | p[2 * i + 1] << 8) : char16_t(p[2 * i] << 8 | p[2 * i + 1]);
+        if (little && std::endian::native == std::endian::little) {
+            std::memcpy(line.data() + old, p, 2 * n);
+        } else {
+            char16_t* out = line.data() + old;
+            for (size_t i = 0; i < n; ++i)
+                out[i] = little ? char16_t(p[2 * i] | p[2 * i + 1] << 8) : char16_t(p[2 * i] << 8 | p[2 * i + 1]);
+        }
         pos_ += 2 * n;
         any = true;
         if (n < units) {  // stopped at a line feed
