@@ -11,7 +11,17 @@ namespace tarnwick {
 Text WorkbookPathFor(TextView planPath);
 
 // Writes the Solver workbook (XML Spreadsheet 2003) for `plan` at `workbookPath`,
-// safely. On failure returns false and, when given, `reason` receives the system's reason.
+// safely: the previous workbook stays untouched unless the new one is complete.
+// On failure returns false and, when given, `reason` receives the system's reason.
+//
+// Beyond the plain layout:
+// - a plan without productions gets the grid with its labels, resources and available
+//   amounts but no Solver names: no <Names> block, no marks, and the Used and total
+//   profit cells hold a plain 0 instead of a formula;
+// - a plan without materials leaves out the resource constraint (solver_num is then
+//   2N+1), whose ranges would otherwise reach back into the header rows;
+// - names are escaped (&, <, >), and characters XML 1.0 cannot carry (C0 controls
+//   other than tab, LF and CR, lone surrogates, U+FFFE, U+FFFF) are written as U+FFFD.
 bool WriteWorkbook(const Plan& plan, TextView workbookPath, std::string* reason = nullptr);
 
 }  // namespace tarnwick
