@@ -1,0 +1,201 @@
+#include "rules/entry_rules.h"
+
+#include "text/number.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr uint16_t kLargestCount = 65535;
+
+// The messages differ between the dialogs on purpose ("interger" in Add
+// Production, "integer" in Edit Production); users know them as they are.
+constexpr TextView kProductionInPlan = u"This production is already in the plan.";
+constexpr TextView kOrder = u"Maxmun can not be smaller than Mininum.";
+constexpr TextView kMinimumTooLarge = u"Minimum number to make can not be larger than 65535.";
+constexpr TextView kMaximumTooLarge = u"Maximum number to make can not be larger than 65535.";
+
+struct CountMessages {
+    TextView empty;
+    TextView bad;
+    TextView tooLarge;
+};
+
+struct AmountMessages {
+    TextView empty;
+    TextView bad;
+};
+
+// Trims and checks a count entry; fills `message` on failure. An optional entry
+// that is empty after trimming is 0.
+std::optional<uint16_t> CheckCount(TextView entry, bool required, const CountMessages& messages, Text& message) {
+    const Text text = TrimEntry(entry);
+    if (required && text.empty()) {
+        message = messages.empty;
+        return std::nullopt;
+    }
+    if (!IsCountText(text)) {
+        message = messages.bad;
+        return std::nullopt;
+    }
+    if (CountTooLarge(text)) {
+        message = messages.tooLarge;
+        return std::nullopt;
+    }
+    return ToCount(text);
+}
+
+std::optional<float> CheckAmount(TextView entry, bool required, const AmountMessages& messages, Text& message) {
+    const Text text = TrimEntry(entry);
+    if (required && text.empty()) {
+        message = messages.empty;
+        return std::nullopt;
+    }
+    if (!IsAmountText(text)) {
+        message = messages.bad;
+        return std::nullopt;
+    }
+    return ToAmount(text);
+}
+
+bool NameInPlan(const ProductionList& productions, TextView name) {
+    for (const Production* p = productions.head; p; p = p->next)
+        if (SameKey(p->name, name)) return true;
+    return false;
+}
+
+}  // namespace
+
+Text TrimEntry(TextView text) { return Trimmed(text); }
+
+bool HasOnlyChars(TextView text, TextView allowed) {
+    for (char16_t c : text)
+        if (allowed.find(c) == TextView::npos) return false;
+    return true;
+}
+
+bool IsCountText(TextView text) { return HasOnlyChars(text, u"0123456789"); }
+
+bool IsAmountText(TextView text) {
+    if (!HasOnlyChars(text, u"0123456789.")) return false;
+    const size_t point = text.find(u'.');
+    return point == TextView::npos || text.find(u'.', point + 1) == TextView::npos;
+}
+
+namespace {
+// The value of a digit text, stopping at 65536 so that any length is safe.
+uint32_t CountValue(TextView text) {
+    uint32_t value = 0;
+    for (char16_t c : text) {
+        value = value * 10 + static_cast<uint32_t>(c - u'0');
+        if (value > kLargestCount) return kLargestCount + 1u;
+    }
+    return value;
+}
+}  // namespace
+
+uint16_t ToCount(TextView text) {
+    const uint32_t value = CountValue(text);
+    return static_cast<uint16_t>(value > kLargestCount ? kLargestCount : value);
+}
+
+bool CountTooLarge(TextView text) { return CountValue(text) > kLargestCount; }
+
+float ToAmount(TextView text) { return static_cast<float>(ParseDouble(text)); }
+
+bool SameKey(TextView a, TextView b) { return EqualIgnoringAsciiCase(a, b); }
+
+Text DuplicateResourceMessage(TextView id) {
+    return Text(u"Resource ") + Text(id) +
+           u" is already in the list. You can remove it first and then add it again with new data.";
+}
+
+Text CheckNewResource(const MaterialList& ingredients, TextView id) {
+    // The list's ID index compares as SameKey does.
+    return ingredients.FindById(id) ? DuplicateResourceMessage(id) : Text();
+}
+
+AddProductionOutcome CheckAddProduction(const AddProductionEntries& entries, const ProductionList& planProductions) {
+    AddProductionOutcome out;
+    out.id = TrimEntry(entries.id);
+    if (out.id->empty()) {
+        out.message = u"Please input production id.";
+        return out;
+    }
+    if (planProductions.FindById(*out.id)) {
+        out.message = kProductionInPlan;
+        return out;
+    }
+    out.name = TrimEntry(entries.name);
+    if (out.name->empty()) {
+        out.message = u"Please input production name.";
+        return out;
+    }
+    if (NameInPlan(planProductions, *out.name)) {
+        out.message = kProductionInPlan;
+        return out;
+    }
+    out.minimum = CheckCount(entries.minimum, true,
+                             {u"Please input minimum number to make.", u"Inputed minimum is not a interger.",
+                              kMinimumTooLarge},
+                             out.message);
+    if (!out.minimum) return out;
+    out.maximum = CheckCount(entries.maximum, true,
+                             {u"Please input maximum number to make.", u"Inputed maximum is not a interger.",
+                              kMaximumTooLarge},
+                             out.message);
+    if (!out.maximum) return out;
+    if (*out.maximum < *out.minimum) {
+        out.message = kOrder;
+        return out;
+    }
+    if (entries.fromDatabase) return out;
+    out.price = CheckAmount(entries.price, true, {u"Please input the price.", u"Inputed price is not a number."},
+                            out.message);
+    if (!out.price) return out;
+    out.cost = CheckAmount(entries.cost, true, {u"Please input the cost.", u"Inputed cost is not a number."},
+                           out.message);
+    if (!out.cost) return out;
+    if (entries.resourceRows < 1) out.message = u"Please input required resource.";
+    return out;
+}
+
+EditProductionOutcome CheckEditProduction(const EditProductionEntries& entries) {
+    EditProductionOutcome out;
+    out.price = CheckAmount(entries.price, false, {{}, u"Inputed price is not a number."}, out.message);
+    if (!out.price) return out;
+    out.cost = CheckAmount(entries.cost, false, {{}, u"Inputed cost is not a number."}, out.message);
+    if (!out.cost) return out;
+    out.minimum =
+        CheckCount(entries.minimum, false, {{}, u"Inputed minimum is not a integer.", kMinimumTooLarge}, out.message);
+    if (!out.minimum) return out;
+    out.maximum =
+        CheckCount(entries.maximum, false, {{}, u"Inputed maximum is not a integer.", kMaximumTooLarge}, out.message);
+    if (!out.maximum) return out;
+    if (*out.maximum < *out.minimum) out.message = kOrder;
+    return out;
+}
+
+ResourceOutcome CheckResource(const ResourceEntries& entries) {
+    ResourceOutcome out;
+    out.name = TrimEntry(entries.name);
+    out.id = TrimEntry(entries.id);
+    out.required = TrimEntry(entries.required);
+    out.available = TrimEntry(entries.available);
+    if (out.name.empty()) {
+        out.message = u"Please input resource name.";
+    } else if (out.id.empty()) {
+        out.message = u"Please input resource id.";
+    } else if (out.required.empty()) {
+        out.message = u"Please input required amount.";
+    } else if (!IsAmountText(out.required)) {
+        out.message = u"Inputed required amount is not a number.";
+    } else if (out.available.empty()) {
+        out.message = u"Please input available amount.";
+    } else if (!IsAmountText(out.available)) {
+        out.message = u"Inputed available amount is not a number.";
+    }
+    return out;
+}
+
+}  // namespace tarnwick
