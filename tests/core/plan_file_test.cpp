@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <csignal>
 #include <filesystem>
+#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -139,6 +141,22 @@ TEST(WritePlanFile, FailureGivesTheSystemsReasonAndKeepsTheOldFile) {
     EXPECT_FALSE(WritePlanFile(plan, folder.FileText("dir.tkw"), &reason));
     EXPECT_EQ(reason, "Is a directory");
     EXPECT_TRUE(std::filesystem::is_directory(folder.File("dir.tkw")));
+
+    // A write that fails part way (here a file size limit, as a full disk would) keeps the old file.
+    WriteBytes(folder.File("kept.tkw"), "previous");
+    GenerateDemoPlan(plan);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = WritePlanFile(plan, folder.FileText("kept.tkw"), &reason);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(reason, "File too large");
+    EXPECT_EQ(ReadBytes(folder.File("kept.tkw")), "previous");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 2) << "no temporary is left";
 }
 
 TEST(ReadPlanFile, ReadsTheGoldenFile) {
