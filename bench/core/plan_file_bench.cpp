@@ -1,5 +1,6 @@
-// Plan file reading and writing against raw reading and writing of the same bytes,
-// and MaterialList::Add against n log n. Each ratio is printed after the run.
+// Plan file reading and writing, and the workbook export, against raw reading and
+// writing of the same bytes; MaterialList::Add against std::set. The ratios are
+// printed after the run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "export/workbook.h"
 #include "model/plan.h"
 #include "planfile/plan_file.h"
 #include "text/text_file.h"
@@ -211,12 +213,55 @@ void BM_RawRead(benchmark::State& state) {
     SetBytes(state);
 }
 
+// The workbook the same plan is exported to, and raw writing of as many bytes.
+const std::string& WorkbookBytes() {
+    static const std::string bytes = [] {
+        Fixture& f = Shared();
+        const std::string path = (f.folder / "plan.xml").string();
+        if (!WriteWorkbook(*f.plan, FromUtf8(path))) std::abort();
+        std::string content(std::filesystem::file_size(path), '\0');
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file || std::fread(content.data(), 1, content.size(), file) != content.size()) std::abort();
+        std::fclose(file);
+        return content;
+    }();
+    return bytes;
+}
+
+void BM_WorkbookWrite(benchmark::State& state) {
+    Fixture& f = Shared();
+    const Text path = FromUtf8((f.folder / "plan.xml").string());
+    for (auto _ : state)
+        if (!WriteWorkbook(*f.plan, path)) state.SkipWithError("workbook write failed");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(WorkbookBytes().size()));
+}
+
+void BM_RawWorkbookWrite(benchmark::State& state) {
+    const std::string& bytes = WorkbookBytes();
+    const std::string path = (Shared().folder / "raw.xml").string(), temp = path + ".tmp";
+    for (auto _ : state) {
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        size_t done = 0;
+        while (fd >= 0 && done < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.data() + done, std::min<size_t>(bytes.size() - done, size_t{1} << 16));
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        if (fd < 0 || done != bytes.size() || ::fsync(fd) != 0 || ::close(fd) != 0 ||
+            ::rename(temp.c_str(), path.c_str()) != 0)
+            state.SkipWithError("raw write failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+
 BENCHMARK(BM_RawWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_PlanFileWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_PlanFileRead)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_PlanFileLines)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_PlanBuildFromMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_RawWorkbookWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_WorkbookWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 // n records with distinct random IDs and names, added in random order.
 void BM_MaterialListAdd(benchmark::State& state) {
@@ -309,6 +354,11 @@ public:
         if (read != times_.end() && build != times_.end() && raw != times_.end())
             std::printf("  plan file read less the records' own cost / raw read: %.2fx\n",
                         (read->second - build->second) / raw->second);
+        const auto workbook = Find("BM_WorkbookWrite"), rawWorkbook = Find("BM_RawWorkbookWrite");
+        if (workbook != times_.end() && rawWorkbook != times_.end())
+            std::printf("  workbook export / raw write: %.2fx (%.1f ms / %.1f ms, %.1f MB)\n",
+                        workbook->second / rawWorkbook->second, workbook->second, rawWorkbook->second,
+                        double(WorkbookBytes().size()) / 1e6);
         std::printf("MaterialList::Add of n records in random order, against two std::set of the same keys:\n");
         const long sizes[] = {12500, 25000, 50000, 100000};
         for (int i = 0; i < 4; ++i) {
