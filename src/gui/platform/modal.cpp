@@ -1,0 +1,78 @@
+#include "platform/modal.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+
+namespace platform {
+
+ModalHooks& Hooks() {
+    static ModalHooks hooks;
+    return hooks;
+}
+
+ScopedModalHooks::ScopedModalHooks() : saved_(Hooks()) { Hooks() = ModalHooks{}; }
+ScopedModalHooks::~ScopedModalHooks() { Hooks() = saved_; }
+
+void ShowMessage(const QString& text, MessageIcon icon) {
+    MessageBoxRequest request{text, kApplicationTitle, icon};
+    if (Hooks().messageBox) {
+        Hooks().messageBox(request);
+        return;
+    }
+    QMessageBox box(icon == MessageIcon::Warning ? QMessageBox::Warning : QMessageBox::Information,
+                    request.caption, request.text, QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+}
+
+QString FormatMessage(const QString& format, const QString& value) {
+    QString result = format;
+    const qsizetype at = result.indexOf(QLatin1String("%s"));
+    if (at >= 0) result.replace(at, 2, value);
+    return result;
+}
+
+SaveChangesAnswer AskSaveChanges(const QString& title) {
+    if (Hooks().saveChanges) return Hooks().saveChanges(title);
+    const auto answer = QMessageBox::question(
+        QApplication::activeWindow(), kApplicationTitle,
+        QStringLiteral("Save changes to %1?").arg(title),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes) return SaveChangesAnswer::Save;
+    if (answer == QMessageBox::No) return SaveChangesAnswer::Discard;
+    return SaveChangesAnswer::Cancel;
+}
+
+std::optional<QString> AskFileName(const FileDialogRequest& request) {
+    if (Hooks().fileDialog) return Hooks().fileDialog(request);
+    QFileDialog dialog(QApplication::activeWindow());
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilters(request.filters);
+    if (!request.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(request.defaultSuffix);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+    if (!request.initialName.isEmpty()) dialog.selectFile(request.initialName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+int RunModal(QDialog& dialog) {
+    if (!Hooks().dialog) return dialog.exec();
+    dialog.setResult(0);
+    dialog.show();
+    const int result = Hooks().dialog(dialog);
+    if (dialog.isVisible()) dialog.hide();
+    return result;
+}
+
+int TrackPopupMenu(QMenu& menu, QPoint screenPos, QWidget* owner) {
+    if (Hooks().popupMenu) return Hooks().popupMenu(PopupMenuRequest{&menu, screenPos, owner});
+    QAction* chosen = menu.exec(screenPos);
+    return chosen ? chosen->data().toInt() : 0;
+}
+
+}  // namespace platform

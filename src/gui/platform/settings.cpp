@@ -1,0 +1,39 @@
+#include "platform/settings.h"
+
+namespace platform {
+namespace {
+
+QString Key(const QString& section, const QString& entry) { return section + u'/' + entry; }
+
+}  // namespace
+
+void UseSettingsFolder(const QString& folder) {
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
+}
+
+std::unique_ptr<QSettings> OpenSettings() {
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                       kSettingsOrganization, kSettingsApplication);
+}
+
+int GetProfileInt(const QString& section, const QString& entry, int defaultValue) {
+    bool ok = false;
+    const int value = OpenSettings()->value(Key(section, entry)).toInt(&ok);
+    return ok ? value : defaultValue;
+}
+
+void WriteProfileInt(const QString& section, const QString& entry, int value) {
+    OpenSettings()->setValue(Key(section, entry), value);
+}
+
+QString GetProfileString(const QString& section, const QString& entry, const QString& defaultValue) {
+    return OpenSettings()->value(Key(section, entry), defaultValue).toString();
+}
+
+void WriteProfileString(const QString& section, const QString& entry, const QString& value) {
+    auto settings = OpenSettings();
+    if (value.isEmpty()) settings->remove(Key(section, entry));
+    else settings->setValue(Key(section, entry), value);
+}
+
+}  // namespace platform

@@ -1,0 +1,25 @@
+#pragma once
+// Per-user settings: QSettings in INI form under the vendor key
+// "Local AppWizard-Generated Applications", application "Tarnwick".
+// Tests call UseSettingsFolder(temporaryFolder) before anything reads settings.
+#include <QSettings>
+#include <QString>
+#include <memory>
+
+namespace platform {
+
+inline const QString kSettingsOrganization = QStringLiteral("Local AppWizard-Generated Applications");
+inline const QString kSettingsApplication = QStringLiteral("Tarnwick");
+
+// Keeps every settings file under `folder` from now on.
+void UseSettingsFolder(const QString& folder);
+
+std::unique_ptr<QSettings> OpenSettings();
+
+int GetProfileInt(const QString& section, const QString& entry, int defaultValue);
+void WriteProfileInt(const QString& section, const QString& entry, int value);
+QString GetProfileString(const QString& section, const QString& entry,
+                         const QString& defaultValue = {});
+void WriteProfileString(const QString& section, const QString& entry, const QString& value);
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+#pragma once
+// What every GUI test needs: settings in a temporary folder and modal hooks that
+// record what the application shows instead of waiting for a user.
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <optional>
+
+#include "platform/modal.h"
+
+class TestEnvironment {
+public:
+    TestEnvironment();
+
+    // The folder of this environment's files (settings live in a subfolder).
+    QString Path(const QString& name) const { return folder_.filePath(name); }
+
+    // Every message box shown, text only, in order.
+    QStringList messages;
+    QList<platform::MessageBoxRequest> messageRequests;
+    QList<platform::FileDialogRequest> fileRequests;
+    QStringList saveChangesTitles;
+
+    // Answers for the next questions; unset answers mean Cancel.
+    std::optional<QString> nextFileName;
+    platform::SaveChangesAnswer saveChangesAnswer = platform::SaveChangesAnswer::Cancel;
+    // Answers modal dialogs; by default presses Cancel.
+    std::function<int(QDialog&)> dialogAnswer;
+
+    platform::ScopedModalHooks hooks;
+
+private:
+    QTemporaryDir folder_;
+};
