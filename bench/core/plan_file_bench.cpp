@@ -338,9 +338,16 @@ BENCHMARK(BM_MaterialListAdd)
 // Collects every run's real time so that the ratios can be printed after the run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // With --benchmark_repetitions the ratios use the median of the repetitions.
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && !medians_.count(run.run_name.str()))
+                times_[run.run_name.str()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                medians_.insert(run.run_name.str());
+                times_[run.run_name.str()] = run.GetAdjustedRealTime();
+            }
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 
@@ -392,6 +399,7 @@ private:
                     double(Shared().bytes.size()) / 1e6);
     }
 
+    std::set<std::string> medians_;
     std::map<std::string, double> times_;
 };
 
