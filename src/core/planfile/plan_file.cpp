@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "planfile/carried_text.h"
 #include "text/number.h"
 #include "text/text_file.h"
 
@@ -289,6 +290,11 @@ private:
 }  // namespace
 
 bool WritePlanFile(const Plan& plan, TextView path, std::string* reason) {
+    // A text that would not read back as it was is refused before anything is written.
+    if (const auto uncarried = FindUncarriedText(plan)) {
+        if (reason) *reason = DescribeUncarriedText(*uncarried);
+        return false;
+    }
     Utf16FileWriter file;
     bool ok = file.Open(path);
     if (ok) {

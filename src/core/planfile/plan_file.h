@@ -10,7 +10,9 @@ enum class ReadOutcome { Read, NotOpened, NotParsed };
 
 // Writes `plan` as a ".tkw" plan file at `path` (UTF-16LE, CR LF, no escaping),
 // safely: the previous file stays intact unless the new one is complete.
-// On failure returns false and, when given, `reason` receives the system's reason.
+// A plan holding a text that the file cannot carry (see carried_text.h) is refused
+// before anything is written. On failure returns false and, when given, `reason`
+// receives the reason: the system's, or which text cannot be carried.
 bool WritePlanFile(const Plan& plan, TextView path, std::string* reason = nullptr);
 
 // Replaces the content of `plan` with the plan file at `path`; the plan is named
