@@ -40,6 +40,29 @@ TEST(Number, ParsesLikeTheCLibrary) {
                           Case{u"abc", 0}, Case{u"", 0}, Case{u"1e3x", 1000}, Case{u"0x10", 0}}) {
         EXPECT_EQ(ParseDouble(c.text), c.value) << ToUtf8(c.text);
     }
+    // What "%5.2f" writes for values beyond the numbers reads back as the same value.
+    const double inf = HUGE_VAL;
+    struct WordCase { const char16_t* text; double value; size_t consumed; };
+    for (const WordCase& c : {WordCase{u"  inf</price>", inf, 5}, WordCase{u"-inf", -inf, 4},
+                              WordCase{u"INFINITY", inf, 8}, WordCase{u"infinite", inf, 3},
+                              WordCase{u"in", 0, 0}, WordCase{u"-x", 0, 0}}) {
+        size_t consumed = 99;
+        EXPECT_EQ(ParseDouble(c.text, &consumed), c.value) << ToUtf8(c.text);
+        EXPECT_EQ(consumed, c.consumed) << ToUtf8(c.text);
+    }
+    size_t consumed = 0;
+    EXPECT_TRUE(std::isnan(ParseDouble(u" nan</cost>", &consumed)));
+    EXPECT_EQ(consumed, 4u);
+    EXPECT_TRUE(std::signbit(ParseDouble(u"-nan")));
+    EXPECT_TRUE(std::isnan(ParseDouble(u"NaN(x_1)y", &consumed)));
+    EXPECT_EQ(consumed, 8u);
+    EXPECT_TRUE(std::isnan(ParseDouble(u"nan(", &consumed)));  // an unclosed bracket is not taken
+    EXPECT_EQ(consumed, 3u);
+    for (float value : {HUGE_VALF, -HUGE_VALF, NAN, -NAN}) {
+        const std::string text = FormatFixed2(value);
+        const float back = static_cast<float>(ParseDouble(Text(text.begin(), text.end())));
+        EXPECT_EQ(FormatFixed2(back), text);
+    }
     struct IntCase { const char16_t* text; int32_t value; };
     for (const IntCase& c : {IntCase{u" 42]", 42}, IntCase{u"-1", -1}, IntCase{u"x", 0},
                              IntCase{u"99999999999", 2147483647}, IntCase{u"-99999999999", -2147483647 - 1}}) {

@@ -1,5 +1,6 @@
 #include "text/number.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -45,6 +46,26 @@ size_t SkipCSpace(TextView t, size_t i) {
     while (i < t.size() && ((t[i] >= 9 && t[i] <= 13) || t[i] == u' ')) ++i;
     return i;
 }
+bool StartsWithWord(TextView t, size_t i, std::string_view word) {
+    if (t.size() - i < word.size()) return false;
+    for (size_t k = 0; k < word.size(); ++k)
+        if (FoldAscii(t[i + k]) != char16_t(word[k])) return false;
+    return true;
+}
+
+// The length of "inf", "infinity", "nan" or "nan(chars)" at `i`, any case; 0 if none.
+size_t NonFiniteWord(TextView t, size_t i) {
+    if (StartsWithWord(t, i, "infinity")) return 8;
+    if (StartsWithWord(t, i, "inf")) return 3;
+    if (!StartsWithWord(t, i, "nan")) return 0;
+    size_t end = i + 3;
+    if (end < t.size() && t[end] == u'(') {
+        size_t k = end + 1;
+        while (k < t.size() && t[k] < 128 && (std::isalnum(static_cast<unsigned char>(t[k])) || t[k] == u'_')) ++k;
+        if (k < t.size() && t[k] == u')') end = k + 1;
+    }
+    return end - i;
+}
 }  // namespace
 
 double ParseDouble(TextView t, size_t* consumed) {
@@ -55,8 +76,16 @@ double ParseDouble(TextView t, size_t* consumed) {
         if (t[i] == u'-') ascii.push_back('-');
         ++i;
     }
-    // Collect the longest run that could belong to a decimal number; from_chars decides.
+    // The words of infinity and NaN, as the C library reads them, so that whatever
+    // "%5.2f" wrote reads back: a price of "inf" must not come back as 0.
     const size_t bodyStart = i;
+    if (const size_t word = NonFiniteWord(t, i)) {
+        if (consumed) *consumed = i + word;
+        const bool nan = FoldAscii(t[i]) == u'n';
+        const double value = nan ? std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::infinity();
+        return ascii == "-" ? -value : value;
+    }
+    // Collect the longest run that could belong to a decimal number; from_chars decides.
     while (i < t.size() && t[i] < 128) {
         const char c = static_cast<char>(t[i]);
         const bool ok = (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' ||
@@ -72,7 +101,7 @@ double ParseDouble(TextView t, size_t* consumed) {
     const char* last = ascii.data() + ascii.size();
     const bool negative = *first == '-';
     if (negative) ++first;
-    // Only decimal forms, as a decimal conversion reads them (no hex, no inf/nan words).
+    // Only decimal forms here (no hex).
     if (first == last || !((*first >= '0' && *first <= '9') || *first == '.')) return 0.0;
     auto result = std::from_chars(first, last, value, std::chars_format::general);
     if (result.ec == std::errc::invalid_argument) return 0.0;

@@ -19,8 +19,8 @@ Text FormatCount(long long value);         // "%d"
 std::string FormatShortest(float value);
 
 // As wcstod in the "C" locale: leading white space skipped, optional sign, decimal
-// digits with one ".", optional exponent; stops at the first other character; a text
-// without a number gives 0. `consumed` receives the number of code units taken (0 if none).
+// digits with one ".", optional exponent, or the words inf, infinity, nan in any case;
+// stops at the first other character; a text without a number gives 0. `consumed` receives the number of code units taken (0 if none).
 double ParseDouble(TextView text, size_t* consumed = nullptr);
 
 // As wcstol / _wtoi: leading white space skipped, optional sign, decimal digits; stops
