@@ -1,9 +1,12 @@
 #pragma once
 // Random plans and the checks that a plan file round trip must pass; shared by the
 // core tests and the fuzz targets, so it uses no test framework.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <string>
@@ -11,6 +14,7 @@
 
 #include "model/plan.h"
 #include "planfile/carried_text.h"
+#include "planfile/plan_file.h"
 #include "text/number.h"
 
 namespace tarnwick::testing {
@@ -274,6 +278,79 @@ inline std::string ReadBackFault(const Plan& written, const Plan& read) {
         return inner.empty() ? inner : "ingredients: " + inner;
     });
     return fault.empty() ? fault : "productions: " + fault;
+}
+
+inline std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The lines of a plan file's bytes, sorted: two files with the same lines in another
+// order give the same result.
+inline std::vector<std::string> SortedLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    const std::string crlf("\r\0\n\0", 4);
+    size_t start = 0;
+    for (size_t at = bytes.find(crlf); at != std::string::npos; at = bytes.find(crlf, start)) {
+        lines.push_back(bytes.substr(start, at - start));
+        start = at + crlf.size();
+    }
+    lines.push_back(bytes.substr(start));
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// Takes a plan that was written to `path` (with the bytes `first`) through two more
+// rounds of reading and writing: each read gives the same records, the second file
+// has the same lines, the third the same bytes (each read reverses the order among
+// equal names, so two reads restore it). "" when all holds.
+inline std::string ReReadFault(const Plan& plan, const Text& path, const std::string& first) {
+    const std::string file = ToUtf8(path);
+    Plan read;
+    if (ReadPlanFile(read, path) != ReadOutcome::Read) return "the written file does not read";
+    std::string fault = PlanFault(read);
+    if (!fault.empty()) return "after reading: " + fault;
+    fault = ReadBackFault(plan, read);
+    if (!fault.empty()) return "read back: " + fault;
+    read.name = plan.name;  // the reader names a plan after its file
+    std::string reason;
+    if (!WritePlanFile(read, path, &reason)) return "the read plan is refused: " + reason;
+    if (SortedLines(FileBytes(file)) != SortedLines(first)) return "the second file has other lines";
+    Plan again;
+    if (ReadPlanFile(again, path) != ReadOutcome::Read) return "the second file does not read";
+    again.name = plan.name;
+    if (!WritePlanFile(again, path, &reason)) return "the plan read twice is refused: " + reason;
+    if (FileBytes(file) != first) return "the third file differs from the first";
+    return "";
+}
+
+// The whole round trip of a random plan, in `folder`: as generated, it is written
+// over the previous file exactly when the file can carry all of its texts, and a
+// refusal names the first such text and leaves the previous file; with its texts
+// made carriable it is written, and re-read as ReReadFault checks. "" when all holds.
+inline std::string RoundTripFault(PlanSpec spec, const std::string& folder, bool* refused = nullptr) {
+    const std::string file = folder + "/plan.tkw";
+    const Text path = FromUtf8(file);
+    const std::string before = FileBytes(file);
+    Plan raw;
+    BuildPlan(spec, raw);
+    std::string fault = PlanFault(raw);
+    if (!fault.empty()) return "as built: " + fault;
+    const auto uncarried = FindUncarriedText(raw);
+    std::string reason;
+    if (WritePlanFile(raw, path, &reason) == uncarried.has_value())
+        return uncarried ? "a plan with an uncarried text was written" : "a carried plan was refused: " + reason;
+    if (refused) *refused = uncarried.has_value();
+    if (uncarried) {
+        if (reason != DescribeUncarriedText(*uncarried)) return "the refusal gives another reason: " + reason;
+        if (FileBytes(file) != before) return "a refused plan changed the previous file";
+    }
+
+    MakeCarriable(spec);
+    Plan plan;
+    BuildPlan(spec, plan);
+    if (!WritePlanFile(plan, path, &reason)) return "the carriable plan is refused: " + reason;
+    return ReReadFault(plan, path, FileBytes(file));
 }
 
 }  // namespace tarnwick::testing
