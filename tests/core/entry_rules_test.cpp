@@ -250,3 +250,51 @@ TEST(ResourceDetails, StepsInOrderAndTrimmedTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+const char16_t kProductionIdCarry[] = u"Production id can not contain a double quote (\") or a line break.";
+const char16_t kProductionNameCarry[] = u"Production name can not contain \"</name>\" or a line break.";
+const char16_t kResourceIdCarry[] = u"Resource id can not contain a double quote (\") or a line break.";
+const char16_t kResourceNameCarry[] = u"Resource name can not contain \"</\" or a line break.";
+
+TEST_F(AddProductionTest, TextsAPlanFileCannotCarryBackAreRefusedAtTheirField) {
+    struct Case {
+        Text id, name;
+        Text message;
+    };
+    const std::vector<Case> cases = {
+        {u"P\"2", u"", kProductionIdCarry},           // before the name's own steps
+        {u"P\n2", u"Table", kProductionIdCarry},
+        {u" P1\"", u"Table", kProductionIdCarry},     // not the same ID as p1
+        {u"P1\n", u"Table", u"This production is already in the plan."},  // the outer line break is trimmed
+        {u"P2", u"Ta</name>ble", kProductionNameCarry},
+        {u"P2", u"Ta\nble", kProductionNameCarry},
+        {u"P2", u"CHAIR\n", u"This production is already in the plan."},
+        {u"P2", u"Ta</ble <&>\"", u""},              // a production name carries all of that
+    };
+    for (const Case& c : cases) {
+        AddProductionEntries entries = Valid();
+        entries.id = c.id;
+        entries.name = c.name;
+        EXPECT_EQ(CheckAddProduction(entries, productions_).message, c.message) << Show(c.id) << Show(c.name);
+    }
+}
+
+TEST(ResourceDetails, TextsAPlanFileCannotCarryBackAreRefusedAtTheirField) {
+    struct Case {
+        ResourceEntries entries;
+        Text message;
+    };
+    const std::vector<Case> cases = {
+        {{u"Wo</od", u"", u"", u""}, kResourceNameCarry},  // before the ID's own step
+        {{u"Wo\nod", u"W01", u"2", u"5"}, kResourceNameCarry},
+        {{u"Wood", u"W\"01", u"", u""}, kResourceIdCarry},
+        {{u"Wood", u"W\n01", u"2", u"5"}, kResourceIdCarry},
+        {{u"Wood\n", u"W01\n", u"2", u"5"}, u""},  // outer line breaks are trimmed
+        {{u"Wood <&>\"", u"W<01>", u"2", u"5"}, u""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CheckResource(c.entries).message, c.message) << Show(c.entries.name);
+}
+
+}  // namespace

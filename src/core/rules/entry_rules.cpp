@@ -1,5 +1,6 @@
 #include "rules/entry_rules.h"
 
+#include "planfile/carried_text.h"
 #include "text/number.h"
 
 namespace tarnwick {
@@ -56,6 +57,25 @@ std::optional<float> CheckAmount(TextView entry, bool required, const AmountMess
         return std::nullopt;
     }
     return ToAmount(text);
+}
+
+// A typed text that a plan file would not give back unchanged after a save and an
+// open is refused at its own field, after that field's other checks.
+Text CarryMessage(TextView text, bool (*canCarry)(TextView), TextView field, TextView forbidden) {
+    if (canCarry(text)) return {};
+    if (text.size() > kMaxCarriedText) return Text(field) + u" is too long to be saved in a plan file.";
+    return Text(field) + u" can not contain " + Text(forbidden) + u" or a line break.";
+}
+
+Text ProductionIdCarryMessage(TextView id) {
+    return CarryMessage(id, CanCarryId, u"Production id", u"a double quote (\")");
+}
+Text ProductionNameCarryMessage(TextView name) {
+    return CarryMessage(name, CanCarryProductionName, u"Production name", u"\"</name>\"");
+}
+Text ResourceIdCarryMessage(TextView id) { return CarryMessage(id, CanCarryId, u"Resource id", u"a double quote (\")"); }
+Text ResourceNameCarryMessage(TextView name) {
+    return CarryMessage(name, CanCarryMaterialName, u"Resource name", u"\"</\"");
 }
 
 bool NameInPlan(const ProductionList& productions, TextView name) {
@@ -126,6 +146,8 @@ AddProductionOutcome CheckAddProduction(const AddProductionEntries& entries, con
         out.message = kProductionInPlan;
         return out;
     }
+    out.message = ProductionIdCarryMessage(*out.id);
+    if (!out.message.empty()) return out;
     out.name = TrimEntry(entries.name);
     if (out.name->empty()) {
         out.message = u"Please input production name.";
@@ -135,6 +157,8 @@ AddProductionOutcome CheckAddProduction(const AddProductionEntries& entries, con
         out.message = kProductionInPlan;
         return out;
     }
+    out.message = ProductionNameCarryMessage(*out.name);
+    if (!out.message.empty()) return out;
     out.minimum = CheckCount(entries.minimum, true,
                              {u"Please input minimum number to make.", u"Inputed minimum is not a interger.",
                               kMinimumTooLarge},
@@ -176,25 +200,27 @@ EditProductionOutcome CheckEditProduction(const EditProductionEntries& entries) 
     return out;
 }
 
+namespace {
+Text ResourceMessage(const ResourceOutcome& r) {
+    if (r.name.empty()) return u"Please input resource name.";
+    if (Text message = ResourceNameCarryMessage(r.name); !message.empty()) return message;
+    if (r.id.empty()) return u"Please input resource id.";
+    if (Text message = ResourceIdCarryMessage(r.id); !message.empty()) return message;
+    if (r.required.empty()) return u"Please input required amount.";
+    if (!IsAmountText(r.required)) return u"Inputed required amount is not a number.";
+    if (r.available.empty()) return u"Please input available amount.";
+    if (!IsAmountText(r.available)) return u"Inputed available amount is not a number.";
+    return {};
+}
+}  // namespace
+
 ResourceOutcome CheckResource(const ResourceEntries& entries) {
     ResourceOutcome out;
     out.name = TrimEntry(entries.name);
     out.id = TrimEntry(entries.id);
     out.required = TrimEntry(entries.required);
     out.available = TrimEntry(entries.available);
-    if (out.name.empty()) {
-        out.message = u"Please input resource name.";
-    } else if (out.id.empty()) {
-        out.message = u"Please input resource id.";
-    } else if (out.required.empty()) {
-        out.message = u"Please input required amount.";
-    } else if (!IsAmountText(out.required)) {
-        out.message = u"Inputed required amount is not a number.";
-    } else if (out.available.empty()) {
-        out.message = u"Please input available amount.";
-    } else if (!IsAmountText(out.available)) {
-        out.message = u"Inputed available amount is not a number.";
-    }
+    out.message = ResourceMessage(out);
     return out;
 }
 

@@ -54,11 +54,15 @@ Text DuplicateResourceMessage(TextView id);
 // SameKey, `id` as given, not trimmed), else the empty text.
 Text CheckNewResource(const MaterialList& ingredients, TextView id);
 
-// The Add Production dialog's OK. Steps, in order: ID required and not yet in the
-// plan; name required and not yet in the plan; minimum and maximum required counts
-// (at most 65535) with the maximum not below the minimum; then, unless the
-// database box is checked, price and cost required amounts and at least one
-// resource row.
+// Each ID and name step ends with a check that a plan file carries the text back
+// unchanged (planfile/carried_text.h): no line break in any of them, no double quote
+// in an ID, no "</name>" in a production's name, no "</" in a resource's name.
+//
+// The Add Production dialog's OK. Steps, in order: ID required, not yet in the
+// plan and carried; name required, not yet in the plan and carried; minimum and
+// maximum required counts (at most 65535) with the maximum not below the minimum;
+// then, unless the database box is checked, price and cost required amounts and at
+// least one resource row.
 struct AddProductionEntries {
     Text id;
     Text name;
@@ -107,8 +111,9 @@ struct EditProductionOutcome {
 
 EditProductionOutcome CheckEditProduction(const EditProductionEntries& entries);
 
-// The Resource Details dialog's OK: name, ID, required amount and available amount,
-// all required. The amounts stay text; the caller converts them with ToAmount.
+// The Resource Details dialog's OK: name and ID, required and carried, then the
+// required amount and the available amount, both required. The amounts stay text;
+// the caller converts them with ToAmount.
 struct ResourceEntries {
     Text name;
     Text id;
