@@ -1,0 +1,226 @@
+#include "solver/plan_solver.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include <CbcEventHandler.hpp>
+#include <CbcModel.hpp>
+#include <CbcSolver.hpp>
+#include <CoinPackedMatrix.hpp>
+#include <OsiClpSolverInterface.hpp>
+
+namespace tarnwick::solver {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Slack and prices this close to 0 (relative to the numbers involved) count as 0.
+constexpr double kTolerance = 1e-6;
+
+double Clean(double value) { return std::fabs(value) < 1e-9 ? 0.0 : value; }
+
+double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// What the search reports back and what stops it, shared by CBC's copies of the handler.
+struct SearchControl {
+    const SolveOptions* options = nullptr;
+    CancelToken* cancel = nullptr;
+    Clock::time_point start;
+    double lastReport = -1;
+    bool stoppedByUs = false;
+};
+
+class SearchEvents : public CbcEventHandler {
+public:
+    explicit SearchEvents(SearchControl* control) : control_(control) {}
+    CbcEventHandler* clone() const override { return new SearchEvents(*this); }
+
+    CbcAction event(CbcEvent which) override {
+        SearchControl& c = *control_;
+        const double seconds = Since(c.start);
+        const bool improved = which == solution || which == heuristicSolution;
+        if (c.options->progress && (improved || seconds - c.lastReport >= 0.1)) {
+            c.lastReport = seconds;
+            SolveProgress progress;
+            progress.seconds = seconds;
+            progress.nodes = model_->getNodeCount();
+            progress.hasPlan = model_->bestSolution() != nullptr;
+            progress.bestProfit = progress.hasPlan ? model_->getObjValue() : 0;
+            progress.bound = model_->getBestPossibleObjValue();
+            c.options->progress(progress);
+        }
+        const bool closeEnough = c.options->relativeGap > 0 && model_->bestSolution() &&
+                                 model_->getBestPossibleObjValue() - model_->getObjValue() <=
+                                     c.options->relativeGap * std::fabs(model_->getBestPossibleObjValue());
+        if ((c.cancel && c.cancel->Cancelled()) || closeEnough ||
+            (c.options->timeLimitSeconds > 0 && seconds >= c.options->timeLimitSeconds)) {
+            c.stoppedByUs = true;
+            return stop;
+        }
+        return noAction;
+    }
+
+private:
+    SearchControl* control_;
+};
+
+void LoadModel(const PlanModel& model, OsiClpSolverInterface& lp) {
+    const int n = static_cast<int>(model.productions.size());
+    const int m = static_cast<int>(model.materials.size());
+    std::vector<int> starts{0}, rows;
+    std::vector<double> values, lower, upper, objective;
+    for (const ModelProduction& p : model.productions) {
+        for (const ModelEntry& e : p.entries) {
+            rows.push_back(e.material);
+            values.push_back(e.amountPerUnit);
+        }
+        starts.push_back(static_cast<int>(rows.size()));
+        lower.push_back(p.minimum);
+        upper.push_back(p.maximum);
+        objective.push_back(p.unitProfit);
+    }
+    std::vector<int> lengths(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) lengths[k] = starts[k + 1] - starts[k];
+    CoinPackedMatrix matrix(true, m, n, static_cast<CoinBigIndex>(rows.size()), values.data(), rows.data(),
+                            starts.data(), lengths.data());
+    std::vector<double> rowLower(static_cast<size_t>(m), -COIN_DBL_MAX), rowUpper;
+    for (const ModelMaterial& material : model.materials) rowUpper.push_back(material.available);
+    lp.loadProblem(matrix, lower.data(), upper.data(), objective.data(), rowLower.data(), rowUpper.data());
+    lp.setObjSense(-1.0);
+    lp.messageHandler()->setLogLevel(0);
+}
+
+// CBC's own driver with its default strategy (preprocessing, cuts, heuristics), as its
+// command line runs it, in-process and silent.
+void RunBranchAndCut(CbcModel& mip, SearchControl& control) {
+    const SolveOptions& options = *control.options;
+    SearchEvents events(&control);
+    mip.passInEventHandler(&events);
+    CbcSolverUsefulData data;
+    data.noPrinting_ = true;
+    data.useSignalHandler_ = false;  // Ctrl-C stays the caller's
+    CbcMain0(mip, data);
+    mip.setLogLevel(0);
+    std::vector<std::string> args{"tarnwick", "-log", "0"};
+    if (options.nodeLimit > 0) args.insert(args.end(), {"-maxNodes", std::to_string(options.nodeLimit)});
+    // CBC reads decimal options with the C library under the caller's locale, so only
+    // whole numbers go through it; the events keep the exact time limit and the gap.
+    if (options.timeLimitSeconds > 0)
+        args.insert(args.end(), {"-timeMode", "elapsed", "-seconds",
+                                 std::to_string(static_cast<long long>(std::ceil(options.timeLimitSeconds)))});
+    args.insert(args.end(), {"-solve", "-quit"});
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    CbcMain1(static_cast<int>(argv.size()), argv.data(), mip, [](CbcModel*, int) { return 0; }, data);
+}
+
+// The relaxation's prices, in the planner's sense: what one more unit of a material,
+// or one more unit made, would add to the total profit.
+void AddSensitivity(const PlanModel& model, SolveResult& result) {
+    OsiClpSolverInterface lp;
+    LoadModel(model, lp);
+    lp.initialSolve();
+    if (!lp.isProvenOptimal()) return;
+    // Osi gives the prices of the problem as posed, a maximisation here; the sign is
+    // pinned by the solver tests.
+    const double* rowPrice = lp.getRowPrice();
+    const double* reducedCost = lp.getReducedCost();
+    for (size_t j = 0; j < result.materials.size(); ++j) result.materials[j].shadowPrice = Clean(rowPrice[j]);
+    for (size_t k = 0; k < result.productions.size(); ++k)
+        result.productions[k].reducedCost = Clean(reducedCost[k]);
+    result.hasSensitivity = true;
+}
+
+// Fills the lists of the result from the model and, when there is one, the plan.
+void DescribePlan(const PlanModel& model, const std::vector<double>& best, SolveResult& result) {
+    const size_t n = model.productions.size();
+    for (size_t k = 0; k < n; ++k) {
+        const ModelProduction& p = model.productions[k];
+        ProductionResult& r = result.productions.emplace_back();
+        r.id = p.id;
+        r.name = p.name;
+        r.minimum = p.minimum;
+        r.maximum = p.maximum;
+        r.unitProfit = p.unitProfit;
+        if (result.hasPlan) r.numberToMake = static_cast<int>(std::lround(best[k]));
+    }
+    // Use and profit are summed here from whole numbers, not taken from the solver,
+    // so they carry no tolerance of its own.
+    std::vector<double> used(model.materials.size(), 0.0);
+    result.totalProfit = 0;
+    for (size_t k = 0; k < n; ++k) {
+        const int x = result.productions[k].numberToMake;
+        result.totalProfit += model.productions[k].unitProfit * x;
+        for (const ModelEntry& e : model.productions[k].entries) used[e.material] += e.amountPerUnit * x;
+    }
+    for (size_t j = 0; j < model.materials.size(); ++j) {
+        const ModelMaterial& m = model.materials[j];
+        MaterialResult& r = result.materials.emplace_back();
+        r.id = m.id;
+        r.name = m.name;
+        r.available = m.available;
+        if (!result.hasPlan) continue;
+        r.used = used[j];
+        r.slack = m.available - used[j];
+        r.binding = std::fabs(r.slack) <= kTolerance * std::max(1.0, std::fabs(m.available));
+    }
+}
+
+}  // namespace
+
+SolveResult Solve(const PlanModel& model, const SolveOptions& options, CancelToken* cancel) {
+    const Clock::time_point start = Clock::now();
+    SolveResult result;
+    const size_t n = model.productions.size();
+    std::vector<double> best;
+    result.problems = FindPlanProblems(model);
+    if (!result.problems.empty()) {
+        const bool notFinite = result.problems.front().kind == PlanProblem::Kind::NotFinite;
+        result.status = notFinite ? SolveStatus::NotSolvable : SolveStatus::Infeasible;
+    } else if (n == 0) {
+        result.status = SolveStatus::Optimal;
+    } else {
+        OsiClpSolverInterface lp;
+        LoadModel(model, lp);
+        for (int k = 0; k < static_cast<int>(n); ++k) lp.setInteger(k);
+        SearchControl control;
+        control.options = &options;
+        control.cancel = cancel;
+        control.start = start;
+        CbcModel mip(lp);
+        RunBranchAndCut(mip, control);
+        result.nodes = mip.getNodeCount();
+        if (const double* solution = mip.bestSolution()) best.assign(solution, solution + n);
+        if (mip.isProvenOptimal() && !best.empty() && !control.stoppedByUs) {
+            result.status = SolveStatus::Optimal;
+        } else if (mip.isProvenInfeasible() && !control.stoppedByUs) {
+            result.status = SolveStatus::Infeasible;
+            // The simple checks found nothing, so it takes materials given back by
+            // some productions, or whole numbers, to make the plan impossible.
+            PlanProblem& problem = result.problems.emplace_back();
+            problem.kind = PlanProblem::Kind::NoCombination;
+            problem.message =
+                u"No whole numbers to make meet every minimum and maximum and keep every material within what is "
+                u"available at the same time.";
+        } else {
+            result.status = best.empty() ? SolveStatus::StoppedWithoutPlan : SolveStatus::StoppedWithPlan;
+            result.bound = mip.getBestPossibleObjValue();
+        }
+    }
+    result.hasPlan = result.status == SolveStatus::Optimal || result.status == SolveStatus::StoppedWithPlan;
+    DescribePlan(model, best, result);
+    if (result.status == SolveStatus::Optimal) result.bound = result.totalProfit;
+    if (result.status != SolveStatus::NotSolvable && n > 0) AddSensitivity(model, result);
+    result.seconds = Since(start);
+    return result;
+}
+
+SolveResult Solve(const Plan& plan, const SolveOptions& options, CancelToken* cancel) {
+    return Solve(BuildModel(plan), options, cancel);
+}
+
+}  // namespace tarnwick::solver

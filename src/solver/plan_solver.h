@@ -1,0 +1,92 @@
+#pragma once
+#include <atomic>
+#include <functional>
+#include <vector>
+
+#include "solver/plan_model.h"
+
+namespace tarnwick::solver {
+
+// Asks a running Solve to stop; it then returns the best plan found so far. May be
+// set from any thread.
+class CancelToken {
+public:
+    void Cancel() { cancelled_.store(true, std::memory_order_relaxed); }
+    bool Cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<bool> cancelled_{false};
+};
+
+struct SolveProgress {
+    double seconds = 0;       // since Solve began
+    long long nodes = 0;      // branch-and-bound nodes so far
+    bool hasPlan = false;     // a plan that keeps every bound and material has been found
+    double bestProfit = 0;    // its total profit, when hasPlan
+    double bound = 0;         // no plan can earn more than this
+};
+
+struct SolveOptions {
+    double timeLimitSeconds = 0;   // wall-clock; 0 for none
+    long long nodeLimit = 0;       // 0 for none
+    // Stop once the best plan is within this fraction of the bound (0.01 accepts a
+    // plan within 1 %); 0 proves the optimum.
+    double relativeGap = 0;
+    // Called on the solving thread, at most about ten times a second and whenever a
+    // better plan is found. Keep it short; it must not touch the plan.
+    std::function<void(const SolveProgress&)> progress;
+};
+
+enum class SolveStatus {
+    Optimal,             // the best plan there is
+    Infeasible,          // no plan keeps every bound and material; see problems
+    NotSolvable,         // the plan holds numbers that are not finite; see problems
+    StoppedWithPlan,     // a limit or Cancel stopped the search; the best plan found is given
+    StoppedWithoutPlan,  // stopped before any plan was found
+};
+
+struct ProductionResult {
+    Text id;
+    Text name;
+    int numberToMake = 0;
+    int minimum = 0;
+    int maximum = 0;
+    double unitProfit = 0;
+    // With integrality dropped: how much the total profit would change per extra
+    // unit made (0 for a production the relaxation makes between its bounds).
+    double reducedCost = 0;
+};
+
+struct MaterialResult {
+    Text id;
+    Text name;
+    double used = 0;
+    double available = 0;
+    double slack = 0;         // available - used
+    bool binding = false;     // slack is about 0
+    // With integrality dropped: how much the total profit would rise per extra unit
+    // available (0 for a material that is not used up).
+    double shadowPrice = 0;
+};
+
+struct SolveResult {
+    SolveStatus status = SolveStatus::StoppedWithoutPlan;
+    std::vector<PlanProblem> problems;      // Infeasible, NotSolvable
+    bool hasPlan = false;                   // Optimal, StoppedWithPlan
+    double totalProfit = 0;
+    double bound = 0;                       // the best profit still possible as far as was proved
+    std::vector<ProductionResult> productions;  // the plan's list order
+    std::vector<MaterialResult> materials;      // the plan's list order
+    bool hasSensitivity = false;            // the relaxation was solved; reducedCost, shadowPrice are set
+    double seconds = 0;
+    long long nodes = 0;
+};
+
+// Solves the model. Runs on the calling thread; several solves may run at once on
+// different threads.
+SolveResult Solve(const PlanModel& model, const SolveOptions& options = {}, CancelToken* cancel = nullptr);
+
+// The same for a plan, on the thread that owns it.
+SolveResult Solve(const Plan& plan, const SolveOptions& options = {}, CancelToken* cancel = nullptr);
+
+}  // namespace tarnwick::solver
