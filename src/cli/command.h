@@ -36,6 +36,12 @@ bool SavePlanFile(const Plan& plan, const std::string& path);
 bool SaveWorkbook(const Plan& plan, const std::string& path);
 bool SavePlanAndWorkbook(const Plan& plan, const std::string& planPath);
 
+// Appends `text` as a JSON string (UTF-8; lone surrogates as \u escapes).
+void PutJsonString(std::string& out, TextView text);
+
+// Writes `text` to standard output; a failure prints the system's reason and returns false.
+bool WriteStandardOutput(const std::string& text);
+
 // Prints "tarnwick-cli: MESSAGE" on standard error; returns kExitUsage.
 int UsageError(const std::string& message);
 

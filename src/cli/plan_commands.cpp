@@ -1,9 +1,6 @@
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 
 #include "command.h"
 #include "export/workbook.h"
@@ -79,40 +76,6 @@ int Demo(const std::vector<std::string>& args) {
     return SavePlanAndWorkbook(plan, paths[0]) ? kExitOk : kExitFailure;
 }
 
-// JSON text. Lone surrogates, which have no UTF-8 form, are kept as \u escapes so
-// that the output stays valid UTF-8 and loses nothing.
-void PutString(std::string& out, TextView text) {
-    out += '"';
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        const bool high = c >= 0xD800 && c <= 0xDBFF;
-        const bool pair = high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
-        if (pair) {
-            out += ToUtf8(text.substr(i, 2));
-            ++i;
-            continue;
-        }
-        char escape[8];
-        switch (c) {
-        case u'"': out += "\\\""; break;
-        case u'\\': out += "\\\\"; break;
-        case u'\b': out += "\\b"; break;
-        case u'\f': out += "\\f"; break;
-        case u'\n': out += "\\n"; break;
-        case u'\r': out += "\\r"; break;
-        case u'\t': out += "\\t"; break;
-        default:
-            if (c < 0x20 || (c >= 0xD800 && c <= 0xDFFF)) {
-                std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-                out += escape;
-            } else {
-                out += ToUtf8(TextView(&c, 1));
-            }
-        }
-    }
-    out += '"';
-}
-
 // The shortest text that reads back to the same float; JSON has no infinity, so a
 // value too large for a float (read from "1e39", say) is given as the string "inf".
 void PutNumber(std::string& out, float value) {
@@ -124,7 +87,7 @@ void PutField(std::string& out, std::string_view key, TextView value) {
     out += '"';
     out += key;
     out += "\": ";
-    PutString(out, value);
+    PutJsonString(out, value);
 }
 
 void PutField(std::string& out, std::string_view key, float value) {
@@ -184,13 +147,7 @@ int Dump(const std::vector<std::string>& args) {
     if (paths.size() != 1) return UsageError("dump takes IN.tkw");
     Plan plan;
     if (!LoadPlan(paths[0], plan)) return kExitFailure;
-    const std::string json = PlanJson(plan);
-    errno = 0;
-    if (std::fwrite(json.data(), 1, json.size(), stdout) != json.size() || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "Writing standard output failed: %s.\n", std::strerror(errno ? errno : EIO));
-        return kExitFailure;
-    }
-    return kExitOk;
+    return WriteStandardOutput(PlanJson(plan)) ? kExitOk : kExitFailure;
 }
 
 }  // namespace
