@@ -32,6 +32,10 @@ void PrintUsage(std::FILE* out, const std::vector<Command>& commands) {
     std::fprintf(out,
                  "\nWorkbooks are named after their plan file: every \".tkw\" in the path becomes \".xml\".\n"
                  "Exit status: 0 done, 1 a file could not be read or written, 2 a wrong command line.\n");
+#ifdef TARNWICK_HAVE_SOLVER
+    std::fprintf(out, "solve: 0 optimal, 3 no plan is possible, 4 stopped with the best plan found, 5 stopped "
+                      "before any plan was found.\n");
+#endif
 }
 
 }  // namespace

@@ -18,12 +18,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Slack and prices this close to 0 (relative to the numbers involved) count as 0.
-constexpr double kTolerance = 1e-6;
+double Cents(double value) { return std::fabs(value) < 1e13 ? std::round(value * 100) / 100 : value; }
 
+// Prices this close to 0 are the solver's noise.
 double Clean(double value) { return std::fabs(value) < 1e-9 ? 0.0 : value; }
 
 double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// CBC minimises; the model it searches may be its own preprocessed copy, posed as a
+// minimisation of the negated profit, so values are taken in that sense and turned.
+double BestProfit(const CbcModel& mip) { return -mip.getMinimizationObjValue(); }
+
+double ProfitBound(const CbcModel& mip) { return -mip.getBestPossibleObjValue() * mip.solver()->getObjSense(); }
 
 // What the search reports back and what stops it, shared by CBC's copies of the handler.
 struct SearchControl {
@@ -32,6 +38,7 @@ struct SearchControl {
     Clock::time_point start;
     double lastReport = -1;
     bool stoppedByUs = false;
+    double bound = HUGE_VAL;      // the tightest bound the search reported
 };
 
 class SearchEvents : public CbcEventHandler {
@@ -42,6 +49,12 @@ public:
     CbcAction event(CbcEvent which) override {
         SearchControl& c = *control_;
         const double seconds = Since(c.start);
+        const bool halt = (c.cancel && c.cancel->Cancelled()) ||
+                          (c.options->timeLimitSeconds > 0 && seconds >= c.options->timeLimitSeconds);
+        // Heuristics search small restricted copies of the model; their figures say
+        // nothing about the whole, but a stop must reach them too.
+        if (model_->parentModel()) return halt ? CbcAction::stop : noAction;
+        c.bound = std::min(c.bound, ProfitBound(*model_));
         const bool improved = which == solution || which == heuristicSolution;
         if (c.options->progress && (improved || seconds - c.lastReport >= 0.1)) {
             c.lastReport = seconds;
@@ -49,17 +62,16 @@ public:
             progress.seconds = seconds;
             progress.nodes = model_->getNodeCount();
             progress.hasPlan = model_->bestSolution() != nullptr;
-            progress.bestProfit = progress.hasPlan ? model_->getObjValue() : 0;
-            progress.bound = model_->getBestPossibleObjValue();
+            progress.bestProfit = progress.hasPlan ? BestProfit(*model_) : 0;
+            progress.bound = ProfitBound(*model_);
             c.options->progress(progress);
         }
         const bool closeEnough = c.options->relativeGap > 0 && model_->bestSolution() &&
-                                 model_->getBestPossibleObjValue() - model_->getObjValue() <=
-                                     c.options->relativeGap * std::fabs(model_->getBestPossibleObjValue());
-        if ((c.cancel && c.cancel->Cancelled()) || closeEnough ||
-            (c.options->timeLimitSeconds > 0 && seconds >= c.options->timeLimitSeconds)) {
+                                 ProfitBound(*model_) - BestProfit(*model_) <=
+                                     c.options->relativeGap * std::fabs(ProfitBound(*model_));
+        if (halt || closeEnough) {
             c.stoppedByUs = true;
-            return stop;
+            return CbcAction::stop;
         }
         return noAction;
     }
@@ -149,7 +161,8 @@ void DescribePlan(const PlanModel& model, const std::vector<double>& best, Solve
         if (result.hasPlan) r.numberToMake = static_cast<int>(std::lround(best[k]));
     }
     // Use and profit are summed here from whole numbers, not taken from the solver,
-    // so they carry no tolerance of its own.
+    // so they carry no tolerance of its own; sums of two-decimal numbers are rounded
+    // back to two decimals, which only removes binary noise.
     std::vector<double> used(model.materials.size(), 0.0);
     result.totalProfit = 0;
     for (size_t k = 0; k < n; ++k) {
@@ -157,6 +170,7 @@ void DescribePlan(const PlanModel& model, const std::vector<double>& best, Solve
         result.totalProfit += model.productions[k].unitProfit * x;
         for (const ModelEntry& e : model.productions[k].entries) used[e.material] += e.amountPerUnit * x;
     }
+    result.totalProfit = Cents(result.totalProfit);
     for (size_t j = 0; j < model.materials.size(); ++j) {
         const ModelMaterial& m = model.materials[j];
         MaterialResult& r = result.materials.emplace_back();
@@ -164,9 +178,10 @@ void DescribePlan(const PlanModel& model, const std::vector<double>& best, Solve
         r.name = m.name;
         r.available = m.available;
         if (!result.hasPlan) continue;
-        r.used = used[j];
-        r.slack = m.available - used[j];
-        r.binding = std::fabs(r.slack) <= kTolerance * std::max(1.0, std::fabs(m.available));
+        r.used = Cents(used[j]);
+        r.slack = Cents(m.available - r.used);
+        // Nothing left at two decimals (or, for huge amounts, within a relative hair).
+        r.binding = std::fabs(r.slack) < std::max(0.005, 1e-12 * std::fabs(m.available));
     }
 }
 
@@ -208,7 +223,8 @@ SolveResult Solve(const PlanModel& model, const SolveOptions& options, CancelTok
                 u"available at the same time.";
         } else {
             result.status = best.empty() ? SolveStatus::StoppedWithoutPlan : SolveStatus::StoppedWithPlan;
-            result.bound = mip.getBestPossibleObjValue();
+            // The driver's own copy may not carry back the last bound it proved.
+            result.bound = std::min(ProfitBound(mip), control.bound);
         }
     }
     result.hasPlan = result.status == SolveStatus::Optimal || result.status == SolveStatus::StoppedWithPlan;

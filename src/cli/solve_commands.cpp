@@ -1,0 +1,330 @@
+#include "solve_commands.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <csignal>
+#include <string>
+
+#include "solver/model_files.h"
+#include "solver/plan_solver.h"
+#include "text/number.h"
+
+namespace tarnwick::cli {
+
+namespace {
+
+using solver::PlanProblem;
+using solver::SolveResult;
+using solver::SolveStatus;
+
+// Ctrl-C asks the search to stop and show the best plan found rather than losing it.
+solver::CancelToken interrupted;
+extern "C" void OnInterrupt(int) { interrupted.Cancel(); }
+
+std::string Fixed(double value) { return FormatFixed2(value, 0); }
+
+// JSON numbers: the shortest text that reads back to the same double.
+std::string Shortest(double value) {
+    if (!std::isfinite(value)) return "null";
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+// A column of a text table, as wide as its widest cell (counted in characters).
+struct Table {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<bool> rightAligned;
+
+    static size_t Width(const std::string& utf8) {
+        return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+    }
+
+    void Put(std::string& out) const {
+        std::vector<size_t> widths(rightAligned.size(), 0);
+        for (const auto& row : rows)
+            for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], Width(row[c]));
+        for (const auto& row : rows) {
+            std::string line;
+            for (size_t c = 0; c < row.size(); ++c) {
+                const std::string pad(widths[c] - Width(row[c]), ' ');
+                if (c) line += "  ";
+                line += rightAligned[c] ? pad + row[c] : row[c] + (c + 1 < row.size() ? pad : "");
+            }
+            out += line + "\n";
+        }
+    }
+};
+
+// Names may hold line breaks and tabs; a table cell shows them as blanks.
+std::string Cell(TextView text) {
+    std::string out = ToUtf8(text);
+    std::replace_if(out.begin(), out.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
+    return out;
+}
+
+std::string ResultText(const SolveResult& result) {
+    std::string out;
+    switch (result.status) {
+    case SolveStatus::Optimal:
+        out += "Optimal plan: total profit " + Fixed(result.totalProfit) + "\n";
+        break;
+    case SolveStatus::StoppedWithPlan:
+        out += "Stopped before the optimum was proved. Best plan found: total profit " + Fixed(result.totalProfit) +
+               " (no plan earns more than " + Fixed(result.bound) + ")\n";
+        break;
+    case SolveStatus::StoppedWithoutPlan:
+        return "Stopped before any plan was found.\n";
+    case SolveStatus::Infeasible:
+        out += "No plan is possible:\n";
+        for (const PlanProblem& problem : result.problems) out += "  " + Cell(problem.message) + "\n";
+        return out;
+    case SolveStatus::NotSolvable:
+        out += "The plan cannot be solved:\n";
+        for (const PlanProblem& problem : result.problems) out += "  " + Cell(problem.message) + "\n";
+        return out;
+    }
+    const bool prices = result.hasSensitivity;
+    if (!result.productions.empty()) {
+        Table productions;
+        productions.rightAligned = {false, false, true, true, true, true};
+        productions.rows.push_back({"Production", "ID", "Make", "Minimum", "Maximum", "Unit profit"});
+        if (prices) {
+            productions.rightAligned.push_back(true);
+            productions.rows.back().push_back("Reduced cost");
+        }
+        for (const auto& p : result.productions) {
+            productions.rows.push_back({Cell(p.name), Cell(p.id), std::to_string(p.numberToMake),
+                                        std::to_string(p.minimum), std::to_string(p.maximum), Fixed(p.unitProfit)});
+            if (prices) productions.rows.back().push_back(Fixed(p.reducedCost));
+        }
+        out += "\n";
+        productions.Put(out);
+    }
+    if (!result.materials.empty()) {
+        Table materials;
+        materials.rightAligned = {false, false, true, true, true, false};
+        materials.rows.push_back({"Material", "ID", "Used", "Available", "Slack", "Binding"});
+        if (prices) {
+            materials.rightAligned.push_back(true);
+            materials.rows.back().push_back("Shadow price");
+        }
+        for (const auto& m : result.materials) {
+            materials.rows.push_back({Cell(m.name), Cell(m.id), Fixed(m.used), Fixed(m.available), Fixed(m.slack),
+                                      m.binding ? "yes" : "no"});
+            if (prices) materials.rows.back().push_back(Fixed(m.shadowPrice));
+        }
+        out += "\n";
+        materials.Put(out);
+    }
+    if (prices)
+        out += "\nReduced costs and shadow prices are those of the plan with whole numbers not required.\n";
+    return out;
+}
+
+const char* StatusName(SolveStatus status) {
+    switch (status) {
+    case SolveStatus::Optimal: return "optimal";
+    case SolveStatus::Infeasible: return "infeasible";
+    case SolveStatus::NotSolvable: return "notSolvable";
+    case SolveStatus::StoppedWithPlan: return "stoppedWithPlan";
+    case SolveStatus::StoppedWithoutPlan: return "stoppedWithoutPlan";
+    }
+    return "";
+}
+
+const char* ProblemName(PlanProblem::Kind kind) {
+    switch (kind) {
+    case PlanProblem::Kind::MinimumAboveMaximum: return "minimumAboveMaximum";
+    case PlanProblem::Kind::MaterialShort: return "materialShort";
+    case PlanProblem::Kind::NoCombination: return "noCombination";
+    case PlanProblem::Kind::NotFinite: return "notFinite";
+    }
+    return "";
+}
+
+void PutKey(std::string& out, const char* key) {
+    out += '"';
+    out += key;
+    out += "\": ";
+}
+
+void PutText(std::string& out, const char* key, TextView value) {
+    PutKey(out, key);
+    PutJsonString(out, value);
+}
+
+void PutNumber(std::string& out, const char* key, double value) {
+    PutKey(out, key);
+    out += Shortest(value);
+}
+
+std::string ResultJson(const solver::PlanModel& model, const SolveResult& result) {
+    std::string out = "{\n  ";
+    PutText(out, "plan", model.planName);
+    out += ",\n  \"status\": \"";
+    out += StatusName(result.status);
+    out += "\",\n  \"problems\": [";
+    for (size_t i = 0; i < result.problems.size(); ++i) {
+        const PlanProblem& problem = result.problems[i];
+        out += i ? ",\n    {" : "\n    {";
+        out += "\"kind\": \"";
+        out += ProblemName(problem.kind);
+        out += "\", ";
+        if (problem.production >= 0) {
+            PutText(out, "production", model.productions[static_cast<size_t>(problem.production)].id);
+            out += ", ";
+        }
+        if (problem.material >= 0) {
+            PutText(out, "material", model.materials[static_cast<size_t>(problem.material)].id);
+            out += ", ";
+        }
+        if (problem.kind == PlanProblem::Kind::MaterialShort) {
+            PutNumber(out, "needed", problem.needed);
+            out += ", ";
+            PutNumber(out, "available", problem.available);
+            out += ", ";
+        }
+        PutText(out, "message", problem.message);
+        out += "}";
+    }
+    out += result.problems.empty() ? "],\n  " : "\n  ],\n  ";
+    PutNumber(out, "totalProfit", result.totalProfit);
+    out += ",\n  ";
+    PutNumber(out, "bound", result.bound);
+    out += ",\n  \"sensitivity\": ";
+    out += result.hasSensitivity ? "true" : "false";
+    out += ",\n  ";
+    PutNumber(out, "seconds", result.seconds);
+    out += ",\n  ";
+    PutNumber(out, "nodes", static_cast<double>(result.nodes));
+    out += ",\n  \"productions\": [";
+    for (size_t i = 0; i < result.productions.size(); ++i) {
+        const auto& p = result.productions[i];
+        out += i ? ",\n    {" : "\n    {";
+        PutText(out, "id", p.id);
+        out += ", ";
+        PutText(out, "name", p.name);
+        out += ", \"numberToMake\": " + std::to_string(p.numberToMake);
+        out += ", \"minimum\": " + std::to_string(p.minimum);
+        out += ", \"maximum\": " + std::to_string(p.maximum) + ", ";
+        PutNumber(out, "unitProfit", p.unitProfit);
+        out += ", ";
+        PutNumber(out, "reducedCost", p.reducedCost);
+        out += "}";
+    }
+    out += result.productions.empty() ? "],\n  \"materials\": [" : "\n  ],\n  \"materials\": [";
+    for (size_t i = 0; i < result.materials.size(); ++i) {
+        const auto& m = result.materials[i];
+        out += i ? ",\n    {" : "\n    {";
+        PutText(out, "id", m.id);
+        out += ", ";
+        PutText(out, "name", m.name);
+        out += ", ";
+        PutNumber(out, "used", m.used);
+        out += ", ";
+        PutNumber(out, "available", m.available);
+        out += ", ";
+        PutNumber(out, "slack", m.slack);
+        out += ", \"binding\": ";
+        out += m.binding ? "true" : "false";
+        out += ", ";
+        PutNumber(out, "shadowPrice", m.shadowPrice);
+        out += "}";
+    }
+    out += result.materials.empty() ? "]\n}\n" : "\n  ]\n}\n";
+    return out;
+}
+
+int ExitStatus(SolveStatus status) {
+    switch (status) {
+    case SolveStatus::Optimal: return kExitOk;
+    case SolveStatus::Infeasible:
+    case SolveStatus::NotSolvable: return kExitInfeasible;
+    case SolveStatus::StoppedWithPlan: return kExitStoppedWithPlan;
+    case SolveStatus::StoppedWithoutPlan: return kExitStoppedWithoutPlan;
+    }
+    return kExitFailure;
+}
+
+// A positive number of seconds, read in the C locale.
+bool ParseSeconds(const std::string& text, double& seconds) {
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, seconds, std::chars_format::fixed);
+    return !text.empty() && result.ec == std::errc() && result.ptr == end && std::isfinite(seconds) && seconds > 0;
+}
+
+int Solve(const std::vector<std::string>& args) {
+    // "--json" is a switch; SplitArguments knows only options with values.
+    std::vector<std::string> rest;
+    bool json = false, optionsEnded = false;
+    for (const std::string& arg : args) {
+        optionsEnded = optionsEnded || arg == "--";
+        if (!optionsEnded && arg == "--json") json = true;
+        else rest.push_back(arg);
+    }
+    std::vector<std::string> paths;
+    std::vector<std::pair<std::string, std::string>> options;
+    if (!SplitArguments(rest, {"--time-limit"}, paths, options)) return kExitUsage;
+    if (paths.size() != 1) return UsageError("solve takes PLAN.tkw");
+    solver::SolveOptions solveOptions;
+    for (const auto& [option, value] : options)
+        if (!ParseSeconds(value, solveOptions.timeLimitSeconds))
+            return UsageError("--time-limit takes a number of seconds, not " + value);
+    Plan plan;
+    if (!LoadPlan(paths[0], plan)) return kExitFailure;
+    const solver::PlanModel model = solver::BuildModel(plan);
+
+    void (*previous)(int) = std::signal(SIGINT, OnInterrupt);
+    const SolveResult result = solver::Solve(model, solveOptions, &interrupted);
+    std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
+
+    const std::string text = json ? ResultJson(model, result) : ResultText(result);
+    return WriteStandardOutput(text) ? ExitStatus(result.status) : kExitFailure;
+}
+
+// The plan path with its ".tkw" replaced by `extension`, or `extension` appended.
+std::string DefaultOutput(const std::string& planPath, const std::string& extension) {
+    const std::string tkw = ".tkw";
+    if (planPath.size() > tkw.size() && planPath.compare(planPath.size() - tkw.size(), tkw.size(), tkw) == 0)
+        return planPath.substr(0, planPath.size() - tkw.size()) + extension;
+    return planPath + extension;
+}
+
+int ExportModel(const std::vector<std::string>& args, const char* command, const std::string& extension,
+                bool (*write)(const solver::PlanModel&, TextView, std::string*)) {
+    std::vector<std::string> paths;
+    std::vector<std::pair<std::string, std::string>> options;
+    if (!SplitArguments(args, {}, paths, options)) return kExitUsage;
+    if (paths.empty() || paths.size() > 2)
+        return UsageError(std::string(command) + " takes PLAN.tkw and optionally OUT" + extension);
+    Plan plan;
+    if (!LoadPlan(paths[0], plan)) return kExitFailure;
+    const std::string out = paths.size() == 2 ? paths[1] : DefaultOutput(paths[0], extension);
+    std::string reason;
+    if (write(solver::BuildModel(plan), FromUtf8(out), &reason)) return kExitOk;
+    std::fprintf(stderr, "Writing %s failed: %s.\n", out.c_str(), reason.c_str());
+    return kExitFailure;
+}
+
+int ExportLp(const std::vector<std::string>& args) { return ExportModel(args, "export-lp", ".lp", solver::WriteLpFile); }
+
+int ExportMps(const std::vector<std::string>& args) {
+    return ExportModel(args, "export-mps", ".mps", solver::WriteMpsFile);
+}
+
+}  // namespace
+
+std::vector<Command> SolveCommands() {
+    return {
+        {"solve", "solve PLAN.tkw [--json] [--time-limit SECONDS]",
+         "find how many of each production to make for the most profit", Solve},
+        {"export-lp", "export-lp PLAN.tkw [OUT.lp]", "write the plan's model in CPLEX LP form (default: PLAN.lp)",
+         ExportLp},
+        {"export-mps", "export-mps PLAN.tkw [OUT.mps]", "write the plan's model in free MPS form (default: PLAN.mps)",
+         ExportMps},
+    };
+}
+
+}  // namespace tarnwick::cli

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "plan_builder.h"
+#include "run_cli.h"
+#include "scaled_plan.h"
+
+using namespace tarnwick;
+using namespace tarnwick::testing;
+
+namespace {
+
+void SavePlan(const Plan& plan, const TempFolder& folder, const std::string& name) {
+    ASSERT_TRUE(WritePlanFile(plan, folder.FileText(name)));
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+TEST(SolveCli, SolvesAPlanFile) {
+    TempFolder folder;
+    SavePlan(*WorkedExample(), folder, "workshop.tkw");
+
+    const Result text = RunCli(folder, {"solve", "workshop.tkw"});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(text.err, "");
+    EXPECT_TRUE(Contains(text.out, "Optimal plan: total profit 2750.00\n")) << text.out;
+    EXPECT_TRUE(Contains(text.out, "Chair       C1   100        0      100        15.50         15.50\n")) << text.out;
+    EXPECT_TRUE(Contains(text.out, "Wood      W01   490.00     500.00    10.00  no               0.00\n")) << text.out;
+
+    const Result json = RunCli(folder, {"solve", "--json", "workshop.tkw"});
+    EXPECT_EQ(json.status, 0);
+    EXPECT_TRUE(Contains(json.out, "\"status\": \"optimal\"")) << json.out;
+    EXPECT_TRUE(Contains(json.out, "\"totalProfit\": 2750,")) << json.out;
+    EXPECT_TRUE(Contains(json.out,
+                         "{\"id\": \"C1\", \"name\": \"Chair\", \"numberToMake\": 100, \"minimum\": 0, \"maximum\": 100, "
+                         "\"unitProfit\": 15.5, \"reducedCost\": 15.5}"))
+        << json.out;
+    EXPECT_TRUE(Contains(json.out, "{\"id\": \"W01\", \"name\": \"Wood\", \"used\": 490, \"available\": 500, "
+                                   "\"slack\": 10, \"binding\": false, \"shadowPrice\": 0}"))
+        << json.out;
+}
+
+TEST(SolveCli, ExitStatusSaysHowTheSearchEnded) {
+    TempFolder folder;
+    SavePlan(*WorkedExample(20), folder, "short.tkw");
+    RandomSource fresh;
+    Plan hard;
+    GenerateScaledPlan(hard, 2000, fresh, 0.3);
+    SavePlan(hard, folder, "hard.tkw");
+
+    const Result infeasible = RunCli(folder, {"solve", "short.tkw"});
+    EXPECT_EQ(infeasible.status, 3);
+    EXPECT_EQ(infeasible.out,
+              "No plan is possible:\n  Material Wood (ID W01): the minimums need 30.00 but only 20.00 is available.\n");
+    const Result infeasibleJson = RunCli(folder, {"solve", "short.tkw", "--json"});
+    EXPECT_EQ(infeasibleJson.status, 3);
+    EXPECT_TRUE(Contains(infeasibleJson.out, "{\"kind\": \"materialShort\", \"material\": \"W01\", \"needed\": 30, "
+                                             "\"available\": 20, \"message\": \"Material Wood"))
+        << infeasibleJson.out;
+
+    const Result stopped = RunCli(folder, {"solve", "hard.tkw", "--time-limit", "0.5"});
+    EXPECT_EQ(stopped.status, 4);
+    EXPECT_TRUE(Contains(stopped.out, "Stopped before the optimum was proved. Best plan found: total profit "))
+        << stopped.out;
+}
+
+TEST(SolveCli, ExportsTheModelBesideThePlanOrWhereAsked) {
+    TempFolder folder;
+    // A plan file's path must hold ".tkw" to be read; where it does not end with it,
+    // the extension is appended.
+    for (const char* name : {"workshop.tkw", "workshop.tkw.bak"}) SavePlan(*WorkedExample(), folder, name);
+    std::filesystem::create_directory(folder.File("out"));
+    struct Case {
+        std::vector<std::string> args;
+        std::string written;
+        std::string head;
+    };
+    const std::vector<Case> cases = {
+        {{"export-lp", "workshop.tkw"}, "workshop.lp", "\\ Tarnwick plan \"workshop\"\n"},
+        {{"export-mps", "workshop.tkw"}, "workshop.mps", "* Tarnwick plan \"workshop\"\n"},
+        {{"export-mps", "workshop.tkw.bak"}, "workshop.tkw.bak.mps", "* Tarnwick plan \"workshop\"\n"},
+        {{"export-lp", "workshop.tkw", "out/model.txt"}, "out/model.txt", "\\ Tarnwick plan"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        std::filesystem::remove(folder.File(c.written));
+        const Result r = RunCli(folder, c.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(ReadBytes(folder.File(c.written)).compare(0, c.head.size(), c.head), 0);
+    }
+    const Result unwritable = RunCli(folder, {"export-lp", "workshop.tkw", "missing/model.lp"});
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_TRUE(Contains(unwritable.err, "Writing missing/model.lp failed: ")) << unwritable.err;
+}
+
+TEST(SolveCli, PlansThatCannotBeReadAndWrongCommandLines) {
+    TempFolder folder;
+    WriteBytes(folder.File("broken.tkw"), Utf16FileBytes(u"<?xml\n<tarnwick\n"));
+    for (const char* command : {"solve", "export-lp", "export-mps"}) {
+        SCOPED_TRACE(command);
+        const Result missing = RunCli(folder, {command, "missing.tkw"});
+        EXPECT_EQ(missing.status, 1);
+        EXPECT_EQ(missing.err, "Opening missing.tkw failed.\n");
+        const Result broken = RunCli(folder, {command, "broken.tkw"});
+        EXPECT_EQ(broken.status, 1);
+        EXPECT_EQ(broken.err, "Parsing broken.tkw failed.\n");
+    }
+    const std::vector<std::vector<std::string>> usage = {
+        {"solve"},
+        {"solve", "a.tkw", "b.tkw"},
+        {"solve", "a.tkw", "--time-limit"},
+        {"solve", "a.tkw", "--time-limit", "0"},
+        {"solve", "a.tkw", "--time-limit", "-1"},
+        {"solve", "a.tkw", "--time-limit", "1,5"},
+        {"solve", "a.tkw", "--verbose"},
+        {"export-lp"},
+        {"export-lp", "a.tkw", "b.lp", "c.lp"},
+        {"export-mps", "--json", "a.tkw"},
+    };
+    for (const auto& args : usage) {
+        std::string line;
+        for (const auto& a : args) line += a + " ";
+        const Result r = RunCli(folder, args);
+        EXPECT_EQ(r.status, 2) << line;
+        EXPECT_EQ(r.out, "") << line;
+        EXPECT_TRUE(Contains(r.err, "usage: tarnwick-cli")) << line;
+    }
+    const Result help = RunCli(folder, {"--help"});
+    for (const char* synopsis : {"solve PLAN.tkw [--json] [--time-limit SECONDS]", "export-lp PLAN.tkw [OUT.lp]",
+                                 "export-mps PLAN.tkw [OUT.mps]", "4 stopped with the best plan found"})
+        EXPECT_TRUE(Contains(help.out, synopsis)) << synopsis;
+}

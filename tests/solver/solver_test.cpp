@@ -1,0 +1,416 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <thread>
+
+#include "model/demo_plan.h"
+#include "plan_builder.h"
+#include "scaled_plan.h"
+#include "solver/plan_solver.h"
+#include "text/number.h"
+
+using namespace tarnwick;
+using namespace tarnwick::solver;
+using namespace tarnwick::testing;
+
+namespace {
+
+// The best total profit by exhaustive search, or none when no numbers to make keep
+// every bound and material. Branches are cut only where no completion can be
+// feasible or better, so the answer is exact.
+std::optional<double> BestProfitByEnumeration(const PlanModel& model) {
+    const size_t n = model.productions.size(), m = model.materials.size();
+    // What the productions from k on can still add at least (use) and at most (profit).
+    std::vector<std::vector<double>> leastUseFrom(n + 1, std::vector<double>(m, 0.0));
+    std::vector<double> mostProfitFrom(n + 1, 0.0);
+    for (size_t k = n; k-- > 0;) {
+        const ModelProduction& p = model.productions[k];
+        leastUseFrom[k] = leastUseFrom[k + 1];
+        for (const ModelEntry& e : p.entries)
+            leastUseFrom[k][e.material] += std::min(e.amountPerUnit * p.minimum, e.amountPerUnit * p.maximum);
+        mostProfitFrom[k] = mostProfitFrom[k + 1] + std::max(p.unitProfit * p.minimum, p.unitProfit * p.maximum);
+    }
+    std::optional<double> best;
+    std::vector<double> use(m, 0.0);
+    auto search = [&](auto&& self, size_t k, double profit) -> void {
+        for (size_t j = 0; j < m; ++j)
+            if (use[j] + leastUseFrom[k][j] > model.materials[j].available + 1e-7) return;
+        if (best && profit + mostProfitFrom[k] <= *best) return;
+        if (k == n) {
+            best = profit;
+            return;
+        }
+        const ModelProduction& p = model.productions[k];
+        for (int x = p.minimum; x <= p.maximum; ++x) {
+            for (const ModelEntry& e : p.entries) use[e.material] += e.amountPerUnit * x;
+            self(self, k + 1, profit + p.unitProfit * x);
+            for (const ModelEntry& e : p.entries) use[e.material] -= e.amountPerUnit * x;
+        }
+    };
+    search(search, 0, 0.0);
+    return best;
+}
+
+// The result's plan keeps every bound and material, and its figures add up.
+void ExpectConsistentPlan(const PlanModel& model, const SolveResult& result) {
+    ASSERT_TRUE(result.hasPlan);
+    ASSERT_EQ(result.productions.size(), model.productions.size());
+    ASSERT_EQ(result.materials.size(), model.materials.size());
+    std::vector<double> use(model.materials.size(), 0.0);
+    double profit = 0;
+    for (size_t k = 0; k < model.productions.size(); ++k) {
+        const int x = result.productions[k].numberToMake;
+        EXPECT_GE(x, model.productions[k].minimum);
+        EXPECT_LE(x, model.productions[k].maximum);
+        profit += model.productions[k].unitProfit * x;
+        for (const ModelEntry& e : model.productions[k].entries) use[e.material] += e.amountPerUnit * x;
+    }
+    EXPECT_NEAR(result.totalProfit, profit, 1e-6 * std::max(1.0, std::fabs(profit)));
+    for (size_t j = 0; j < model.materials.size(); ++j) {
+        EXPECT_LE(use[j], model.materials[j].available + 1e-6) << "material " << j;
+        EXPECT_NEAR(result.materials[j].used, use[j], 1e-6 * std::max(1.0, std::fabs(use[j])));
+        EXPECT_NEAR(result.materials[j].slack, model.materials[j].available - use[j], 1e-6 * std::max(1.0, use[j]));
+    }
+}
+
+}  // namespace
+
+TEST(PlanModel, CarriesTheWorkbooksNumbers) {
+    auto plan = WorkedExample();
+    AddProduction(*plan, u"S1", u"Stool", 0.1f, 0.3f, 2, 1, {{u"N01", 24.7311f}, {u"W01", 0.004f}, {u"X99", 5}});
+    const PlanModel model = BuildModel(*plan);
+    ASSERT_EQ(model.productions.size(), 3u);
+    ASSERT_EQ(model.materials.size(), 2u);
+    EXPECT_EQ(model.planName, u"Workshop");
+
+    const ModelProduction& chair = model.productions[0];
+    EXPECT_EQ(chair.id, u"C1");
+    EXPECT_EQ(chair.unitProfit, 15.5);
+    ASSERT_EQ(chair.entries.size(), 2u);
+    EXPECT_EQ(chair.entries[0].material, 0);
+    EXPECT_EQ(chair.entries[1].amountPerUnit, 2.5);
+
+    // Price minus cost in single precision, then to two decimals: 0.20, not 0.2000000X.
+    const ModelProduction& stool = model.productions[1];
+    EXPECT_EQ(stool.name, u"Stool");
+    EXPECT_EQ(stool.unitProfit, 0.2);
+    EXPECT_EQ(stool.minimum, 2);
+    EXPECT_EQ(stool.maximum, 1);
+    // 24.7311 as the workbook's 24.73; 0.004 rounds to 0 and drops out; X99 is no material.
+    ASSERT_EQ(stool.entries.size(), 1u);
+    EXPECT_EQ(stool.entries[0].material, 0);
+    EXPECT_EQ(stool.entries[0].amountPerUnit, 24.73);
+
+    // Table's w01 is Wood's W01, ignoring the case of the letters.
+    const ModelProduction& table = model.productions[2];
+    ASSERT_EQ(table.entries.size(), 1u);
+    EXPECT_EQ(table.entries[0].material, 1);
+    EXPECT_EQ(table.entries[0].amountPerUnit, 6.0);
+}
+
+TEST(Solve, WorkedExampleMakes100ChairsAnd40Tables) {
+    const SolveResult result = Solve(*WorkedExample());
+    ASSERT_EQ(result.status, SolveStatus::Optimal);
+    EXPECT_TRUE(result.problems.empty());
+    EXPECT_EQ(result.totalProfit, 2750);
+    EXPECT_EQ(result.bound, 2750);
+    ASSERT_EQ(result.productions.size(), 2u);
+    EXPECT_EQ(result.productions[0].name, u"Chair");
+    EXPECT_EQ(result.productions[0].numberToMake, 100);
+    EXPECT_EQ(result.productions[1].name, u"Table");
+    EXPECT_EQ(result.productions[1].numberToMake, 40);
+    ASSERT_EQ(result.materials.size(), 2u);
+    EXPECT_EQ(result.materials[0].id, u"N01");
+    EXPECT_EQ(result.materials[0].used, 1000);
+    EXPECT_EQ(result.materials[0].slack, 1000);
+    EXPECT_EQ(result.materials[1].used, 490);
+    EXPECT_EQ(result.materials[1].slack, 10);
+    EXPECT_FALSE(result.materials[1].binding);
+    // Both productions sit at their maximum with wood to spare.
+    ASSERT_TRUE(result.hasSensitivity);
+    EXPECT_NEAR(result.productions[0].reducedCost, 15.5, 1e-9);
+    EXPECT_NEAR(result.productions[1].reducedCost, 30, 1e-9);
+    EXPECT_EQ(result.materials[1].shadowPrice, 0);
+}
+
+TEST(Solve, ABindingMaterialHasAShadowPriceAndPricesTheProductions) {
+    // 400 wood: 100 chairs take 250, leaving 150 for 25 tables.
+    const SolveResult result = Solve(*WorkedExample(400));
+    ASSERT_EQ(result.status, SolveStatus::Optimal);
+    EXPECT_EQ(result.productions[0].numberToMake, 100);
+    EXPECT_EQ(result.productions[1].numberToMake, 25);
+    EXPECT_EQ(result.totalProfit, 2300);
+    EXPECT_EQ(result.materials[1].slack, 0);
+    EXPECT_TRUE(result.materials[1].binding);
+    EXPECT_FALSE(result.materials[0].binding);
+    // A unit of wood more is a sixth of a table: 30 / 6. A chair more would need 2.5 wood
+    // taken from tables: 15.5 - 2.5 * 5. Tables are made between their bounds.
+    EXPECT_NEAR(result.materials[1].shadowPrice, 5, 1e-9);
+    EXPECT_EQ(result.materials[0].shadowPrice, 0);
+    EXPECT_NEAR(result.productions[0].reducedCost, 3, 1e-9);
+    EXPECT_EQ(result.productions[1].reducedCost, 0);
+}
+
+TEST(Solve, FirstDemoPlanMatchesEnumeration) {
+    RandomSource fresh;
+    Plan plan;
+    GenerateDemoPlan(plan, fresh);
+    const PlanModel model = BuildModel(plan);
+    const SolveResult result = Solve(model);
+    ASSERT_EQ(result.status, SolveStatus::Optimal);
+    ExpectConsistentPlan(model, result);
+    const std::optional<double> best = BestProfitByEnumeration(model);
+    ASSERT_TRUE(best.has_value());
+    EXPECT_NEAR(result.totalProfit, *best, 1e-6);
+    EXPECT_EQ(result.totalProfit, 50713);
+}
+
+TEST(Solve, SmallRandomPlansMatchEnumeration) {
+    RandomSource random;
+    random.Reset(20240);
+    auto amount = [&](int low, int high) { return static_cast<float>(low + random.Next() % (high - low + 1)) / 100; };
+    int feasible = 0, infeasible = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        Plan plan;
+        const int materials = 1 + random.Next() % 3, productions = 1 + random.Next() % 4;
+        for (int j = 0; j < materials; ++j) {
+            // Amounts from -2.00 to 9.99 per unit; availability around what the bounds allow.
+            AddMaterial(plan, u"m" + FormatCount(j), u"Material " + FormatCount(j), amount(-500, 6000));
+        }
+        for (int k = 0; k < productions; ++k) {
+            auto* p = new Production;
+            p->id = u"p" + FormatCount(k);
+            p->name = u"Production " + FormatCount(k);
+            p->cost = amount(0, 1000);
+            p->price = amount(0, 1500);
+            p->minimum = static_cast<uint16_t>(random.Next() % 4);
+            p->maximum = static_cast<uint16_t>(p->minimum + random.Next() % 5);
+            for (int j = 0; j < materials; ++j) {
+                if (random.Next() % 7 == 0) continue;
+                auto* i = new Material;
+                // Upper case now and then: matched ignoring case.
+                i->id = (random.Next() % 2 ? u"M" : u"m") + FormatCount(j);
+                i->amountPerUnit = amount(-200, 999);
+                p->ingredients.Add(i);
+            }
+            plan.productions.Add(p);
+        }
+        const PlanModel model = BuildModel(plan);
+        const SolveResult result = Solve(model);
+        const std::optional<double> best = BestProfitByEnumeration(model);
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        if (!best) {
+            ++infeasible;
+            EXPECT_EQ(result.status, SolveStatus::Infeasible);
+            EXPECT_FALSE(result.problems.empty());
+            EXPECT_FALSE(result.hasPlan);
+            continue;
+        }
+        ++feasible;
+        ASSERT_EQ(result.status, SolveStatus::Optimal);
+        ExpectConsistentPlan(model, result);
+        EXPECT_NEAR(result.totalProfit, *best, 1e-6);
+    }
+    // The mix is part of the test: both kinds must have been seen in numbers.
+    EXPECT_GT(feasible, 100);
+    EXPECT_GT(infeasible, 20);
+}
+
+TEST(Solve, SaysWhyAPlanIsInfeasible) {
+    using Kind = PlanProblem::Kind;
+    struct Case {
+        const char* what;
+        std::unique_ptr<Plan> plan;
+        std::vector<Kind> kinds;
+        std::vector<Text> messages;  // empty: not checked
+    };
+    std::vector<Case> cases;
+    {
+        auto plan = WorkedExample();
+        AddProduction(*plan, u"B1", u"Bench", 1, 2, 9, 4, {});
+        cases.push_back({"minimum above maximum", std::move(plan), {Kind::MinimumAboveMaximum},
+                         {u"Production Bench (ID B1): the minimum 9 is above the maximum 4."}});
+    }
+    {
+        auto plan = WorkedExample(100);  // 5 tables at least need 30 wood; 20 stools need 80 more
+        AddProduction(*plan, u"S1", u"Stool", 1, 2, 20, 30, {{u"W01", 4}});
+        cases.push_back({"minimums need more than is available", std::move(plan), {Kind::MaterialShort},
+                         {u"Material Wood (ID W01): the minimums need 110.00 but only 100.00 is available."}});
+    }
+    {
+        auto plan = WorkedExample(10);
+        AddProduction(*plan, u"B1", u"Bench", 1, 2, 9, 4, {{u"N01", 500}});
+        cases.push_back({"all simple problems at once", std::move(plan),
+                         {Kind::MinimumAboveMaximum, Kind::MaterialShort, Kind::MaterialShort}, {}});
+    }
+    {
+        // Each material alone could be met; together they ask x <= y and y <= x - 1.
+        auto plan = std::make_unique<Plan>();
+        AddMaterial(*plan, u"A", u"Ash", 0);
+        AddMaterial(*plan, u"B", u"Birch", -1);
+        AddProduction(*plan, u"X", u"Xylophone", 0, 1, 0, 5, {{u"A", 1}, {u"B", -1}});
+        AddProduction(*plan, u"Y", u"Yoke", 0, 1, 0, 5, {{u"A", -1}, {u"B", 1}});
+        cases.push_back({"materials that contradict each other", std::move(plan), {Kind::NoCombination}, {}});
+    }
+    {
+        // Only half a unit would do: 2x <= 1 and -2x <= -1.
+        auto plan = std::make_unique<Plan>();
+        AddMaterial(*plan, u"A", u"Ash", 1);
+        AddMaterial(*plan, u"B", u"Birch", -1);
+        AddProduction(*plan, u"X", u"Xylophone", 0, 1, 0, 3, {{u"A", 2}, {u"B", -2}});
+        cases.push_back({"no whole number fits", std::move(plan), {Kind::NoCombination}, {}});
+    }
+    {
+        auto plan = std::make_unique<Plan>();
+        AddMaterial(*plan, u"A", u"Ash", -3);
+        cases.push_back({"a material short without any production", std::move(plan), {Kind::MaterialShort},
+                         {u"Material Ash (ID A): the minimums need 0.00 but only -3.00 is available."}});
+    }
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PlanModel model = BuildModel(*c.plan);
+        const SolveResult result = Solve(model);
+        EXPECT_EQ(result.status, SolveStatus::Infeasible);
+        EXPECT_FALSE(result.hasPlan);
+        EXPECT_EQ(result.totalProfit, 0);
+        // The lists still name every production and material, for a view to show.
+        EXPECT_EQ(result.productions.size(), model.productions.size());
+        EXPECT_EQ(result.materials.size(), model.materials.size());
+        std::vector<Kind> kinds;
+        for (const PlanProblem& p : result.problems) {
+            kinds.push_back(p.kind);
+            EXPECT_FALSE(p.message.empty());
+        }
+        EXPECT_EQ(kinds, c.kinds);
+        for (size_t i = 0; i < c.messages.size() && i < result.problems.size(); ++i)
+            EXPECT_EQ(ToUtf8(result.problems[i].message), ToUtf8(c.messages[i]));
+    }
+}
+
+TEST(Solve, ProblemsPointAtTheProductionOrMaterial) {
+    auto plan = WorkedExample(20);
+    const SolveResult result = Solve(*plan);
+    ASSERT_EQ(result.problems.size(), 1u);
+    const PlanProblem& short_ = result.problems[0];
+    EXPECT_EQ(short_.material, 1);
+    EXPECT_EQ(short_.production, -1);
+    EXPECT_EQ(short_.needed, 30);
+    EXPECT_EQ(short_.available, 20);
+}
+
+TEST(Solve, NumbersThatAreNotFiniteCannotBeSolved) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        float price, amount, available;
+        Text message;
+    };
+    const Case cases[] = {
+        {"price", inf, 2.5f, 500, u"Production Chair (ID C1): the unit profit is not a finite number."},
+        {"amount", 35.5f, inf, 500, u"Production Chair (ID C1): the amount of Wood per unit is not a finite number."},
+        {"available", 35.5f, 2.5f, std::nanf(""), u"Material Wood (ID W01): the amount available is not a finite number."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto plan = std::make_unique<Plan>();
+        AddMaterial(*plan, u"W01", u"Wood", c.available);
+        AddProduction(*plan, u"C1", u"Chair", 20, c.price, 0, 100, {{u"W01", c.amount}});
+        const SolveResult result = Solve(*plan);
+        EXPECT_EQ(result.status, SolveStatus::NotSolvable);
+        EXPECT_FALSE(result.hasPlan);
+        ASSERT_EQ(result.problems.size(), 1u);
+        EXPECT_EQ(result.problems[0].kind, PlanProblem::Kind::NotFinite);
+        EXPECT_EQ(ToUtf8(result.problems[0].message), ToUtf8(c.message));
+    }
+}
+
+TEST(Solve, PlansWithoutProductionsOrMaterials) {
+    Plan empty;
+    SolveResult result = Solve(empty);
+    EXPECT_EQ(result.status, SolveStatus::Optimal);
+    EXPECT_EQ(result.totalProfit, 0);
+
+    Plan onlyMaterials;
+    AddMaterial(onlyMaterials, u"A", u"Ash", 7.5f);
+    result = Solve(onlyMaterials);
+    ASSERT_EQ(result.status, SolveStatus::Optimal);
+    ASSERT_EQ(result.materials.size(), 1u);
+    EXPECT_EQ(result.materials[0].used, 0);
+    EXPECT_EQ(result.materials[0].slack, 7.5);
+
+    // Without materials only the bounds hold: a loss is made at its minimum.
+    Plan onlyProductions;
+    AddProduction(onlyProductions, u"G", u"Gain", 1, 3, 1, 4, {{u"nothing", 1}});
+    AddProduction(onlyProductions, u"L", u"Loss", 3, 1, 2, 9, {});
+    result = Solve(onlyProductions);
+    ASSERT_EQ(result.status, SolveStatus::Optimal);
+    EXPECT_EQ(result.productions[0].numberToMake, 4);
+    EXPECT_EQ(result.productions[1].numberToMake, 2);
+    EXPECT_EQ(result.totalProfit, 4);
+}
+
+TEST(Solve, CancelStopsWithTheBestPlanFound) {
+    // Tight materials on 2,000 productions: proving the optimum takes minutes.
+    RandomSource fresh;
+    Plan plan;
+    GenerateScaledPlan(plan, 2000, fresh, 0.3);
+    const PlanModel model = BuildModel(plan);
+
+    CancelToken cancel;
+    int reports = 0;
+    bool boundHeld = true;
+    SolveOptions options;
+    options.progress = [&](const SolveProgress& progress) {
+        ++reports;
+        if (progress.hasPlan) {
+            boundHeld = boundHeld && progress.bound >= progress.bestProfit - 1e-6;
+            cancel.Cancel();
+        }
+    };
+    const SolveResult result = Solve(model, options, &cancel);
+    EXPECT_GT(reports, 0);
+    EXPECT_TRUE(boundHeld);
+    ASSERT_EQ(result.status, SolveStatus::StoppedWithPlan);
+    ExpectConsistentPlan(model, result);
+    EXPECT_GE(result.bound, result.totalProfit - 1e-6);
+    EXPECT_TRUE(result.hasSensitivity);
+
+    // From another thread, as the application's Cancel button does.
+    CancelToken fromOutside;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        fromOutside.Cancel();
+    });
+    const SolveResult cancelled = Solve(model, {}, &fromOutside);
+    canceller.join();
+    EXPECT_TRUE(cancelled.status == SolveStatus::StoppedWithPlan || cancelled.status == SolveStatus::StoppedWithoutPlan);
+    if (cancelled.hasPlan) ExpectConsistentPlan(model, cancelled);
+}
+
+TEST(Solve, LimitsStopTheSearch) {
+    RandomSource fresh;
+    Plan plan;
+    GenerateScaledPlan(plan, 2000, fresh, 0.3);
+    const PlanModel model = BuildModel(plan);
+    struct Case {
+        const char* what;
+        SolveOptions options;
+    };
+    std::vector<Case> cases(3);
+    cases[0].what = "time";
+    cases[0].options.timeLimitSeconds = 0.5;
+    cases[1].what = "nodes";
+    cases[1].options.nodeLimit = 50;
+    cases[2].what = "gap";
+    cases[2].options.relativeGap = 0.01;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SolveResult result = Solve(model, c.options);
+        ASSERT_EQ(result.status, SolveStatus::StoppedWithPlan);
+        ExpectConsistentPlan(model, result);
+        EXPECT_GE(result.bound, result.totalProfit - 1e-6);
+    }
+}
