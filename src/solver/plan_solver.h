@@ -82,11 +82,11 @@ struct SolveResult {
     long long nodes = 0;
 };
 
-// Solves the model. Runs on the calling thread; several solves may run at once on
-// different threads.
+// Solves the model on the calling thread, which may be a worker: the model is the
+// only input. Run one solve at a time; CBC's driver is not known to be reentrant.
 SolveResult Solve(const PlanModel& model, const SolveOptions& options = {}, CancelToken* cancel = nullptr);
 
-// The same for a plan, on the thread that owns it.
+// The same for a plan, on the thread that owns the plan.
 SolveResult Solve(const Plan& plan, const SolveOptions& options = {}, CancelToken* cancel = nullptr);
 
 }  // namespace tarnwick::solver
