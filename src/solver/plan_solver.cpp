@@ -33,6 +33,7 @@ double ProfitBound(const CbcModel& mip) { return -mip.getBestPossibleObjValue() 
 
 // What the search reports back and what stops it, shared by CBC's copies of the handler.
 struct SearchControl {
+    const PlanModel* model = nullptr;
     const SolveOptions* options = nullptr;
     CancelToken* cancel = nullptr;
     Clock::time_point start;
@@ -106,6 +107,43 @@ void LoadModel(const PlanModel& model, OsiClpSolverInterface& lp) {
     lp.messageHandler()->setLogLevel(0);
 }
 
+// A plan to start from, so that a search stopped early still has one: every
+// production at the end of its range that uses the least, if that keeps every
+// material, then the profitable ones raised, best unit profit first, as far as the
+// materials allow.
+std::vector<double> StartingPlan(const PlanModel& model) {
+    const size_t n = model.productions.size();
+    std::vector<int> x(n);
+    std::vector<double> use(model.materials.size(), 0.0);
+    for (size_t k = 0; k < n; ++k) {
+        const ModelProduction& p = model.productions[k];
+        double sum = 0;
+        for (const ModelEntry& e : p.entries) sum += e.amountPerUnit;
+        x[k] = sum >= 0 ? p.minimum : p.maximum;
+        for (const ModelEntry& e : p.entries) use[e.material] += e.amountPerUnit * x[k];
+    }
+    for (size_t j = 0; j < use.size(); ++j)
+        if (use[j] > model.materials[j].available) return {};
+    std::vector<size_t> order(n);
+    for (size_t k = 0; k < n; ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return model.productions[a].unitProfit > model.productions[b].unitProfit;
+    });
+    for (size_t k : order) {
+        const ModelProduction& p = model.productions[k];
+        if (p.unitProfit <= 0) break;
+        int more = p.maximum - x[k];
+        for (const ModelEntry& e : p.entries)
+            if (e.amountPerUnit > 0)
+                more = std::min(more, static_cast<int>(std::floor((model.materials[e.material].available -
+                                                                   use[e.material]) / e.amountPerUnit)));
+        if (more <= 0) continue;
+        x[k] += more;
+        for (const ModelEntry& e : p.entries) use[e.material] += e.amountPerUnit * more;
+    }
+    return std::vector<double>(x.begin(), x.end());
+}
+
 // CBC's own driver with its default strategy (preprocessing, cuts, heuristics), as its
 // command line runs it, in-process and silent.
 void RunBranchAndCut(CbcModel& mip, SearchControl& control) {
@@ -117,6 +155,11 @@ void RunBranchAndCut(CbcModel& mip, SearchControl& control) {
     data.useSignalHandler_ = false;  // Ctrl-C stays the caller's
     CbcMain0(mip, data);
     mip.setLogLevel(0);
+    if (const std::vector<double> start = StartingPlan(*control.model); !start.empty()) {
+        std::vector<std::pair<std::string, double>> named;
+        for (size_t k = 0; k < start.size(); ++k) named.emplace_back(mip.solver()->getColName(static_cast<int>(k)), start[k]);
+        mip.setMIPStart(named);
+    }
     std::vector<std::string> args{"tarnwick", "-log", "0"};
     if (options.nodeLimit > 0) args.insert(args.end(), {"-maxNodes", std::to_string(options.nodeLimit)});
     // CBC reads decimal options with the C library under the caller's locale, so only
@@ -203,6 +246,7 @@ SolveResult Solve(const PlanModel& model, const SolveOptions& options, CancelTok
         LoadModel(model, lp);
         for (int k = 0; k < static_cast<int>(n); ++k) lp.setInteger(k);
         SearchControl control;
+        control.model = &model;
         control.options = &options;
         control.cancel = cancel;
         control.start = start;

@@ -386,8 +386,8 @@ TEST(Solve, CancelStopsWithTheBestPlanFound) {
     });
     const SolveResult cancelled = Solve(model, {}, &fromOutside);
     canceller.join();
-    EXPECT_TRUE(cancelled.status == SolveStatus::StoppedWithPlan || cancelled.status == SolveStatus::StoppedWithoutPlan);
-    if (cancelled.hasPlan) ExpectConsistentPlan(model, cancelled);
+    ASSERT_EQ(cancelled.status, SolveStatus::StoppedWithPlan);
+    ExpectConsistentPlan(model, cancelled);
 }
 
 TEST(Solve, LimitsStopTheSearch) {
@@ -400,8 +400,9 @@ TEST(Solve, LimitsStopTheSearch) {
         SolveOptions options;
     };
     std::vector<Case> cases(3);
+    // Even a search stopped at its first chance has a plan: the one it starts from.
     cases[0].what = "time";
-    cases[0].options.timeLimitSeconds = 0.5;
+    cases[0].options.timeLimitSeconds = 0.001;
     cases[1].what = "nodes";
     cases[1].options.nodeLimit = 50;
     cases[2].what = "gap";
