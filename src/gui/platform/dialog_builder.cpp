@@ -1,5 +1,6 @@
 #include "platform/dialog_builder.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDialog>
@@ -60,6 +61,11 @@ QWidget* MakeControl(const DialogControl& control, QDialog& dialog) {
         picker->setCalendarPopup(true);
         picker->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
         return picker;
+    }
+    case ControlKind::Icon: {
+        auto* icon = new QLabel(&dialog);
+        icon->setPixmap(QApplication::windowIcon().pixmap(32, 32));
+        return icon;
     }
     }
     return nullptr;

@@ -28,6 +28,7 @@ enum class ControlKind {
     AutoCheckBox,   // QCheckBox, toggles itself
     ListView,       // QTreeWidget in report style: header, rows, no tree decoration
     DatePicker,     // QDateEdit, short date, calendar drop-down, today's date at start
+    Icon,           // QLabel showing the application's icon
 };
 
 struct DialogControl {

@@ -1,0 +1,358 @@
+#include "app/cmainframe.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QToolBar>
+
+#include "app/application_look.h"
+#include "app/ctarnwickapp.h"
+#include "app/menus.h"
+#include "app/toolbar_images.h"
+#include "platform/document.h"
+#include "platform/document_template.h"
+#include "platform/mdi_child_frame.h"
+#include "platform/modal.h"
+#include "platform/settings.h"
+#include "platform/view.h"
+#include "views/cchildframe.h"
+
+namespace {
+
+const QString kReady = QStringLiteral("Ready");
+const QString kToolbarTitle = QStringLiteral("Standard");
+const QString kCustomize = QStringLiteral("Customize...");
+const QString kRecentFilePlaceholder = QStringLiteral("Recent File");
+const QString kOpeningFailed = QStringLiteral("Opening %s failed.");
+
+}  // namespace
+
+CMainFrame::CMainFrame(CTarnwickApp& app) : m_app(app) {
+    m_app.m_nAppLook = platform::GetProfileInt(kWorkspaceSection, kApplicationLookEntry,
+                                               kDefaultApplicationLook);
+    setWindowTitle(platform::kApplicationTitle);
+    setWindowIcon(ApplicationIcon());
+    setAcceptDrops(true);
+
+    OnCommandRange(ID_VIEW_APPLOOK_FIRST, ID_VIEW_APPLOOK_LAST, [this](int id) { OnApplicationLook(id); },
+                   [this](int id, platform::CommandState& state) {
+                       state.checkable = true;
+                       state.checked = id == m_app.m_nAppLook;
+                   });
+    OnCommandRange(ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST, [this](int id) { OnRecentFile(id); });
+    OnCommand(ID_FILE_CLOSE, [this] {
+        if (QMdiSubWindow* frame = ActiveChildFrame()) frame->close();
+    }, [this](platform::CommandState& state) { state.enabled = ActiveChildFrame() != nullptr; });
+    OnCommand(ID_APP_EXIT, [this] { close(); });
+    OnCommand(ID_WINDOW_NEW, [this] {
+        platform::MdiChildFrame* frame = ActiveChildFrame();
+        if (frame && frame->GetDocument()->GetDocTemplate())
+            frame->GetDocument()->GetDocTemplate()->OpenNewWindow(*frame->GetDocument());
+    }, [this](platform::CommandState& state) { state.enabled = ActiveChildFrame() != nullptr; });
+    OnCommand(ID_WINDOW_SPLIT, [this] {
+        if (auto* frame = qobject_cast<CChildFrame*>(ActiveChildFrame())) frame->ResetSplit();
+    }, [this](platform::CommandState& state) { state.enabled = ActiveChildFrame() != nullptr; });
+    OnCommand(ID_NEXT_PANE, [this] { ActivateNextPane(true); });
+    OnCommand(ID_PREV_PANE, [this] { ActivateNextPane(false); });
+    OnCommand(ID_VIEW_STATUS_BAR, [this] { statusBar()->setVisible(!statusBar()->isVisible()); },
+              [this](platform::CommandState& state) {
+                  state.checkable = true;
+                  state.checked = statusBar()->isVisible();
+              });
+}
+
+CMainFrame::~CMainFrame() {
+    // Children die after this body; nothing may call back into the frame meanwhile.
+    qApp->removeEventFilter(this);
+    disconnect(qApp, nullptr, this, nullptr);
+    if (m_mdiArea) disconnect(m_mdiArea, nullptr, this, nullptr);
+}
+
+void CMainFrame::ScheduleUpdate() {
+    // Frames and views come and go inside Qt's own calls (focus moves while a window
+    // is being destroyed), so the menus and captions catch up once control is back.
+    if (m_updatePending) return;
+    m_updatePending = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_updatePending = false;
+        OnActiveFrameChanged();
+    }, Qt::QueuedConnection);
+}
+
+bool CMainFrame::LoadFrame() {
+    m_mdiArea = new QMdiArea(this);
+    m_mdiArea->setViewMode(QMdiArea::TabbedView);
+    m_mdiArea->setTabsClosable(true);
+    m_mdiArea->setTabsMovable(true);
+    m_mdiArea->setDocumentMode(true);
+    m_mdiArea->setTabShape(QTabWidget::Rounded);
+    setCentralWidget(m_mdiArea);
+    if (auto* tabs = m_mdiArea->findChild<QTabBar*>()) tabs->setExpanding(false);
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] { ScheduleUpdate(); });
+
+    BuildMenuBar(IDR_MAINFRAME);
+    BuildToolBar();
+    BuildStatusBar();
+    // Accelerators without a menu item still need an action in the window.
+    for (const menus::Accelerator& accelerator : menus::Accelerators()) addAction(ActionFor(accelerator.command));
+    qApp->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this] { ScheduleUpdate(); });
+
+    OnApplicationLook(m_app.m_nAppLook);
+    resize(1100, 700);
+    return true;
+}
+
+QAction* CMainFrame::ActionFor(int command) {
+    if (QAction* existing = m_actions.value(command)) return existing;
+    auto* action = new QAction(this);
+    action->setData(command);
+    QList<QKeySequence> keys;
+    for (const menus::Accelerator& accelerator : menus::Accelerators())
+        if (accelerator.command == command) keys.append(accelerator.keys);
+    action->setShortcuts(keys);
+    connect(action, &QAction::triggered, this, [this, command] { ExecuteCommand(command); });
+    m_actions.insert(command, action);
+    return action;
+}
+
+void CMainFrame::BuildMenuBar(int menuId) {
+    m_menuId = menuId;
+    auto* bar = new QMenuBar(this);
+    const platform::MenuTemplate menu = menuId == IDR_MAINFRAME ? menus::NoPlanMenu() : menus::PlanMenu();
+    platform::BuildMenuBar(*bar, menu, [this](const platform::MenuItem& item, QMenu&) {
+        QAction* action = ActionFor(item.command);
+        action->setText(item.text);
+        if (item.command == ID_VIEW_TOOLBAR && !action->menu()) {
+            // Filled here: the toolbars that can be shown or hidden, and customising.
+            auto* toolbars = new QMenu(this);
+            action->setMenu(toolbars);
+            connect(toolbars, &QMenu::aboutToShow, this, [this, toolbars] {
+                toolbars->clear();
+                if (m_wndToolBar) toolbars->addAction(m_wndToolBar->toggleViewAction());
+                toolbars->addSeparator();
+                QAction* customize = ActionFor(ID_VIEW_CUSTOMIZE);
+                customize->setText(kCustomize);
+                toolbars->addAction(customize);
+                UpdateCommandUi();
+            });
+        }
+        return action;
+    });
+    for (QMenu* popup : bar->findChildren<QMenu*>())
+        connect(popup, &QMenu::aboutToShow, this, [this] { UpdateCommandUi(); });
+    setMenuBar(bar);
+    UpdateRecentFileMenu();
+    UpdateCommandUi();
+}
+
+void CMainFrame::BuildToolBar() {
+    m_wndToolBar = addToolBar(kToolbarTitle);
+    m_wndToolBar->setObjectName(QStringLiteral("Standard"));
+    m_wndToolBar->setIconSize(QSize(16, 15));
+    m_wndToolBar->setMovable(true);
+    for (const menus::ToolbarButton& button : menus::StandardToolbar()) {
+        if (button.command == 0) {
+            m_wndToolBar->addSeparator();
+            continue;
+        }
+        QAction* action = ActionFor(button.command);
+        action->setIcon(ToolbarIcon(button.command));
+        if (action->text().isEmpty()) action->setText(QString::fromLatin1(button.text));
+        action->setToolTip(QString::fromLatin1(button.text));
+        m_wndToolBar->addAction(action);
+    }
+}
+
+void CMainFrame::BuildStatusBar() {
+    m_messagePane = new QLabel(kReady, this);
+    statusBar()->addWidget(m_messagePane, 1);
+    for (const char* text : {"CAP", "NUM", "SCRL"}) {
+        auto* indicator = new QLabel(QString::fromLatin1(text), this);
+        indicator->setFrameShape(QFrame::Panel);
+        indicator->setFrameShadow(QFrame::Sunken);
+        indicator->setAlignment(Qt::AlignCenter);
+        indicator->setMinimumWidth(indicator->fontMetrics().horizontalAdvance(QStringLiteral("SCRL")) + 10);
+        // Lit while the lock is on; Qt reports only the key presses, so it starts unlit.
+        indicator->setEnabled(false);
+        statusBar()->addPermanentWidget(indicator);
+        m_indicators.append(indicator);
+    }
+}
+
+void CMainFrame::UpdateRecentFileMenu() {
+    QAction* placeholder = ActionFor(ID_FILE_MRU_FIRST);
+    if (placeholder->text().isEmpty()) placeholder->setText(kRecentFilePlaceholder);
+    const QStringList& entries = m_app.RecentFiles().Entries();
+    while (m_recentFileActions.size() < m_app.RecentFiles().Size()) {
+        const int command = ID_FILE_MRU_FIRST + static_cast<int>(m_recentFileActions.size());
+        auto* action = new QAction(this);
+        action->setData(command);
+        connect(action, &QAction::triggered, this, [this, command] { ExecuteCommand(command); });
+        m_recentFileActions.append(action);
+    }
+    for (qsizetype i = 0; i < m_recentFileActions.size(); ++i) {
+        QAction* action = m_recentFileActions[i];
+        const bool used = i < entries.size();
+        action->setVisible(used);
+        if (used) {
+            QString shown = QDir::toNativeSeparators(entries[i]);
+            shown.replace(u'&', QStringLiteral("&&"));
+            action->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
+        }
+    }
+    placeholder->setText(kRecentFilePlaceholder);
+    placeholder->setEnabled(false);
+    placeholder->setVisible(entries.isEmpty());
+    // The entries stand where the placeholder stands, in every File menu.
+    if (!menuBar()) return;
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>()) {
+        if (!menu->actions().contains(placeholder)) continue;
+        for (QAction* action : m_recentFileActions) menu->removeAction(action);
+        menu->insertActions(placeholder, m_recentFileActions);
+    }
+}
+
+platform::MdiChildFrame* CMainFrame::ActiveChildFrame() const {
+    if (!m_mdiArea) return nullptr;
+    return qobject_cast<platform::MdiChildFrame*>(m_mdiArea->currentSubWindow());
+}
+
+platform::CommandRoute CMainFrame::CurrentRoute() const {
+    platform::CommandRoute route;
+    if (platform::MdiChildFrame* frame = ActiveChildFrame()) {
+        route.push_back(frame->GetActiveView());
+        route.push_back(frame->GetDocument());
+        route.push_back(frame);
+    }
+    route.push_back(const_cast<CMainFrame*>(this));
+    route.push_back(&m_app);
+    return route;
+}
+
+bool CMainFrame::ExecuteCommand(int command) {
+    if (command >= ID_FILE_MRU_FIRST && command <= ID_FILE_MRU_LAST) {
+        // Check the file before the framework tries it, and drop it if it is gone.
+        const int index = command - ID_FILE_MRU_FIRST;
+        const QString path = m_app.RecentFiles()[index];
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            m_app.RecentFiles().Remove(index);
+            m_app.RecentFiles().WriteList();
+            UpdateRecentFileMenu();
+            platform::ShowMessage(platform::FormatMessage(kOpeningFailed, path));
+            return false;
+        }
+    }
+    const bool handled = platform::RouteCommand(CurrentRoute(), command);
+    UpdateCommandUi();
+    return handled;
+}
+
+void CMainFrame::OnRecentFile(int command) {
+    const QString path = m_app.RecentFiles()[command - ID_FILE_MRU_FIRST];
+    if (!path.isEmpty()) m_app.OpenDocumentFile(path);
+}
+
+void CMainFrame::UpdateCommandUi() {
+    const platform::CommandRoute route = CurrentRoute();
+    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
+        const int command = it.key();
+        // The toolbars submenu is always there; the greyed "Recent File" stands for an
+        // empty list.
+        if (command == ID_VIEW_TOOLBAR || command == ID_FILE_MRU_FIRST) continue;
+        const platform::CommandState state = platform::RouteUpdate(route, command);
+        QAction* action = it.value();
+        action->setEnabled(state.enabled);
+        action->setCheckable(state.checkable);
+        if (state.checkable) action->setChecked(state.checked);
+    }
+    for (QAction* action : m_recentFileActions)
+        action->setEnabled(platform::RouteUpdate(route, action->data().toInt()).enabled);
+}
+
+void CMainFrame::OnActiveFrameChanged() {
+    QMdiSubWindow* window = ActiveChildFrame();
+    const bool planOpen = !m_mdiArea->subWindowList().isEmpty();
+    const int wanted = planOpen ? IDR_TarnwickTYPE : IDR_MAINFRAME;
+    if (wanted != m_menuId) BuildMenuBar(wanted);
+    if (m_titleSource != window) {
+        if (m_titleSource) disconnect(m_titleSource, &QWidget::windowTitleChanged, this, nullptr);
+        m_titleSource = window;
+        if (window) connect(window, &QWidget::windowTitleChanged, this, [this] { UpdateTitle(); });
+    }
+    UpdateTitle();
+    UpdateCommandUi();
+}
+
+void CMainFrame::UpdateTitle() {
+    // The caption follows the active plan window: "<plan name> - Tarnwick".
+    platform::MdiChildFrame* frame = ActiveChildFrame();
+    if (!frame) {
+        setWindowTitle(platform::kApplicationTitle);
+        return;
+    }
+    setWindowTitle(QStringLiteral("%1 - %2").arg(frame->windowTitle(), platform::kApplicationTitle));
+}
+
+void CMainFrame::ActivateNextPane(bool forward) {
+    platform::MdiChildFrame* frame = ActiveChildFrame();
+    if (!frame) return;
+    const QList<platform::View*> views = frame->Views();
+    if (views.isEmpty()) return;
+    const qsizetype current = views.indexOf(frame->GetActiveView());
+    const qsizetype next = (current + (forward ? 1 : views.size() - 1)) % views.size();
+    if (auto* widget = dynamic_cast<QWidget*>(views[next])) widget->setFocus(Qt::OtherFocusReason);
+}
+
+void CMainFrame::OnApplicationLook(int id) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_app.m_nAppLook = id;
+    ApplyApplicationLook(id);
+    update();
+    QApplication::restoreOverrideCursor();
+    platform::WriteProfileInt(kWorkspaceSection, kApplicationLookEntry, m_app.m_nAppLook);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    platform::DocumentTemplate* docTemplate = m_app.DocTemplate();
+    if (docTemplate && !docTemplate->SaveAllModified()) {
+        event->ignore();
+        return;
+    }
+    if (docTemplate) docTemplate->CloseAllDocuments();
+    event->accept();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    event->acceptProposedAction();
+    activateWindow();
+    for (const QUrl& url : urls)
+        if (url.isLocalFile()) m_app.OpenDocumentFile(url.toLocalFile());
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const int lock = key == Qt::Key_CapsLock ? 0 : key == Qt::Key_NumLock ? 1 : key == Qt::Key_ScrollLock ? 2 : -1;
+        if (lock >= 0 && !static_cast<QKeyEvent*>(event)->isAutoRepeat() && watched == QApplication::focusWidget())
+            m_indicators[lock]->setEnabled(!m_indicators[lock]->isEnabled());
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

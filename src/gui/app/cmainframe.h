@@ -1,0 +1,78 @@
+#pragma once
+// The main window: menu bar (128 with no plan open, 130 with one), the "Standard"
+// toolbar, the status bar, plan windows as tabs in an MDI area, the application
+// look, the recent-file check and files dropped on the window.
+#include <QHash>
+#include <QMainWindow>
+#include <QMdiSubWindow>
+#include <QPointer>
+
+#include "platform/command_target.h"
+
+class CTarnwickApp;
+class QLabel;
+class QMdiArea;
+class QToolBar;
+
+namespace platform {
+class MdiChildFrame;
+}
+
+class CMainFrame : public QMainWindow, public platform::CommandTarget {
+    Q_OBJECT
+public:
+    // Reads the stored application look into the application.
+    explicit CMainFrame(CTarnwickApp& app);
+    ~CMainFrame() override;
+
+    // Creates the bars and applies the stored look; false when that failed.
+    bool LoadFrame();
+
+    QMdiArea* MdiArea() const { return m_mdiArea; }
+    platform::MdiChildFrame* ActiveChildFrame() const;
+    // View, document, child frame, main frame, application.
+    platform::CommandRoute CurrentRoute() const;
+
+    // Runs a command as the menus, toolbar and accelerators do; false when nothing
+    // handled it (or a recent file failed its check).
+    bool ExecuteCommand(int command);
+    // Enables, disables and checks every command's action along the current route.
+    void UpdateCommandUi();
+
+    // The one action of a command, shared by menus, toolbar and accelerators.
+    QAction* ActionFor(int command);
+    int CurrentMenuId() const { return m_menuId; }
+    QToolBar* StandardToolBar() const { return m_wndToolBar; }
+    QLabel* MessagePane() const { return m_messagePane; }
+    QList<QLabel*> Indicators() const { return m_indicators; }
+
+    void OnApplicationLook(int id);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildMenuBar(int menuId);
+    void BuildToolBar();
+    void BuildStatusBar();
+    void UpdateRecentFileMenu();
+    void ScheduleUpdate();
+    void OnActiveFrameChanged();
+    void UpdateTitle();
+    void ActivateNextPane(bool forward);
+    void OnRecentFile(int command);
+
+    CTarnwickApp& m_app;
+    QMdiArea* m_mdiArea = nullptr;
+    QToolBar* m_wndToolBar = nullptr;
+    QLabel* m_messagePane = nullptr;
+    QList<QLabel*> m_indicators;  // CAP, NUM, SCRL
+    QHash<int, QAction*> m_actions;
+    QList<QAction*> m_recentFileActions;
+    int m_menuId = 0;
+    QPointer<QMdiSubWindow> m_titleSource;
+    bool m_updatePending = false;
+};

@@ -1,0 +1,23 @@
+#pragma once
+// Command numbers of the application shell (menus 128 and 130, toolbar, accelerators).
+inline constexpr int ID_FILE_NEW = 57600;
+inline constexpr int ID_FILE_OPEN = 57601;
+inline constexpr int ID_FILE_CLOSE = 57602;
+inline constexpr int ID_FILE_SAVE = 57603;
+inline constexpr int ID_FILE_SAVE_AS = 57604;
+inline constexpr int ID_FILE_PRINT = 57607;
+inline constexpr int ID_FILE_MRU_FIRST = 57616;
+inline constexpr int ID_FILE_MRU_LAST = 57631;
+inline constexpr int ID_APP_ABOUT = 57664;
+inline constexpr int ID_APP_EXIT = 57665;
+inline constexpr int ID_WINDOW_NEW = 57648;
+inline constexpr int ID_WINDOW_SPLIT = 57653;
+inline constexpr int ID_NEXT_PANE = 57680;
+inline constexpr int ID_PREV_PANE = 57681;
+inline constexpr int ID_VIEW_TOOLBAR = 59392;
+inline constexpr int ID_VIEW_STATUS_BAR = 59393;
+inline constexpr int ID_VIEW_AUTOARRANGE = 59397;
+inline constexpr int ID_VIEW_CUSTOMIZE = 126;
+inline constexpr int ID_WINDOW_MANAGER = 131;
+inline constexpr int ID_VIEW_APPLOOK_FIRST = 205;
+inline constexpr int ID_VIEW_APPLOOK_LAST = 219;

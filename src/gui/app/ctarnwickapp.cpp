@@ -1,0 +1,92 @@
+#include "app/ctarnwickapp.h"
+
+#include "app/caboutdlg.h"
+#include "app/cmainframe.h"
+#include "app/command_ids.h"
+#include "doc/ctarnwickdoc.h"
+#include "platform/document_template.h"
+#include "platform/modal.h"
+#include "views/cchildframe.h"
+
+namespace {
+
+// Document template 130: window title, document name, New name, filter name,
+// filter extension, file type ID and file type name.
+platform::DocumentTemplate::TemplateStrings PlanTemplateStrings() {
+    return {QString(),
+            QStringLiteral("Tarnwick"),
+            QStringLiteral("Tarnwick"),
+            QStringLiteral("Tarnwick files  (.tkw)"),
+            QStringLiteral(".tkw"),
+            QStringLiteral("Tarnwick.Document"),
+            QStringLiteral("Tarnwick.Document")};
+}
+
+}  // namespace
+
+CTarnwickApp::CTarnwickApp() {
+    OnCommand(ID_FILE_NEW, [this] { OnFileNew(); });
+    OnCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
+    OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
+}
+
+CTarnwickApp::~CTarnwickApp() {
+    // Plan windows live in the main frame; they go first, with their documents.
+    if (m_docTemplate) m_docTemplate->CloseAllDocuments();
+    m_pMainWnd.reset();
+    m_docTemplate.reset();
+}
+
+bool CTarnwickApp::InitInstance(const QStringList& arguments) {
+    m_recentFiles.ReadList();
+    m_docTemplate = std::make_unique<platform::DocumentTemplate>(
+        PlanTemplateStrings(), [] { return std::make_unique<CTarnwickDoc>(); },
+        [](platform::Document& document) { return new CChildFrame(static_cast<CTarnwickDoc&>(document)); });
+    m_docTemplate->SetRecentFileList(&m_recentFiles);
+
+    m_pMainWnd = std::make_unique<CMainFrame>(*this);
+    if (!m_pMainWnd->LoadFrame()) {
+        m_pMainWnd.reset();
+        return false;
+    }
+    m_docTemplate->SetMdiArea(m_pMainWnd->MdiArea());
+
+    // Started without a file name, no plan is opened and no New dialog appears.
+    QString file;
+    for (const QString& argument : arguments) {
+        if (!argument.startsWith(u'-')) {
+            file = argument;
+            break;
+        }
+    }
+    if (!file.isEmpty() && !OpenDocumentFile(file)) return false;
+
+    m_pMainWnd->show();
+    m_pMainWnd->UpdateCommandUi();
+    return true;
+}
+
+int CTarnwickApp::ExitInstance() {
+    if (m_docTemplate) m_docTemplate->CloseAllDocuments();
+    return 0;
+}
+
+platform::Document* CTarnwickApp::OpenDocumentFile(const QString& path) {
+    platform::Document* document = m_docTemplate->OpenDocumentFile(path);
+    if (m_pMainWnd) m_pMainWnd->UpdateCommandUi();
+    return document;
+}
+
+void CTarnwickApp::OnFileNew() { OpenDocumentFile(QString()); }
+
+void CTarnwickApp::OnFileOpen() {
+    platform::FileDialogRequest request;
+    request.filters = {m_docTemplate->FileDialogFilter(), QStringLiteral("All Files (*)")};
+    const auto chosen = platform::AskFileName(request);
+    if (chosen) OpenDocumentFile(*chosen);
+}
+
+void CTarnwickApp::OnAppAbout() {
+    CAboutDlg about(m_pMainWnd.get());
+    about.DoModal();
+}

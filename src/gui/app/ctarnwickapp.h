@@ -1,0 +1,45 @@
+#pragma once
+// The application object: registers the plan document template, creates the main
+// frame, opens a plan named on the command line, and handles New, Open and About.
+// It lives inside the process's QApplication (made by main() or a test runner), so
+// that a test can start the application more than once in one process.
+#include <QObject>
+#include <QStringList>
+#include <memory>
+
+#include "platform/command_target.h"
+#include "platform/recent_file_list.h"
+
+class CMainFrame;
+namespace platform {
+class Document;
+class DocumentTemplate;
+}
+
+class CTarnwickApp : public QObject, public platform::CommandTarget {
+    Q_OBJECT
+public:
+    CTarnwickApp();
+    ~CTarnwickApp() override;
+
+    // Start-up; `arguments` without the program name. False ends the application.
+    bool InitInstance(const QStringList& arguments);
+    int ExitInstance();
+
+    void OnFileNew();
+    void OnFileOpen();
+    void OnAppAbout();
+    platform::Document* OpenDocumentFile(const QString& path);
+
+    CMainFrame* MainFrame() const { return m_pMainWnd.get(); }
+    platform::DocumentTemplate* DocTemplate() const { return m_docTemplate.get(); }
+    platform::RecentFileList& RecentFiles() { return m_recentFiles; }
+
+    // The current application look, a command from 205 to 219.
+    int m_nAppLook = 0;
+
+private:
+    platform::RecentFileList m_recentFiles;
+    std::unique_ptr<platform::DocumentTemplate> m_docTemplate;
+    std::unique_ptr<CMainFrame> m_pMainWnd;
+};

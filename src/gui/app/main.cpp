@@ -1,0 +1,56 @@
+// Starts Tarnwick:   tarnwick [plan.tkw]
+// With --screenshot OUT.png the program opens the named plan (or a new demo plan),
+// saves a picture of its main window to OUT.png and ends; run it with
+// QT_QPA_PLATFORM=offscreen to make the picture without a display.
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+
+#include "app/cmainframe.h"
+#include "app/ctarnwickapp.h"
+#include "app/toolbar_images.h"
+#include "dialogs/cdlgperiod.h"
+#include "platform/document.h"
+#include "platform/modal.h"
+
+namespace {
+
+int TakeScreenshot(CTarnwickApp& app, const QString& output, bool planGiven) {
+    CMainFrame* frame = app.MainFrame();
+    if (!planGiven) {
+        platform::Hooks().dialog = [](QDialog& dialog) {
+            auto* settings = qobject_cast<CDLGPERIOD*>(&dialog);
+            if (!settings) return platform::kIdCancel;
+            settings->SetControlText(CDLGPERIOD::IDC_PLAN_NAME, QStringLiteral("Demo"));
+            platform::FindControlAs<QAbstractButton>(settings, CDLGPERIOD::IDC_FROM_DATABASE)->click();
+            platform::FindControlAs<QPushButton>(settings, platform::kIdOk)->click();
+            return settings->result();
+        };
+        app.OnFileNew();
+        platform::Hooks().dialog = nullptr;
+    }
+    frame->resize(1180, 620);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    return frame->grab().save(output) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication qtApp(argc, argv);
+    QApplication::setWindowIcon(ApplicationIcon());
+    QStringList arguments = QApplication::arguments().mid(1);
+    QString screenshot;
+    const qsizetype at = arguments.indexOf(QStringLiteral("--screenshot"));
+    if (at >= 0 && at + 1 < arguments.size()) {
+        screenshot = arguments[at + 1];
+        arguments.remove(at, 2);
+    }
+
+    CTarnwickApp app;
+    if (!app.InitInstance(arguments)) return 1;
+    if (!screenshot.isEmpty()) return TakeScreenshot(app, screenshot, !arguments.isEmpty());
+    const int result = QApplication::exec();
+    app.ExitInstance();
+    return result;
+}

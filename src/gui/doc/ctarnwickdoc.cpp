@@ -1,0 +1,129 @@
+#include "doc/ctarnwickdoc.h"
+
+#include <QFileInfo>
+
+#include "export/workbook.h"
+#include "model/demo_plan.h"
+#include "planfile/plan_file.h"
+#include "platform/modal.h"
+#include "platform/text_edge.h"
+#include "platform/window_message.h"
+#include "views/cleftview.h"
+#include "views/ctarnwickview.h"
+
+using platform::FormatMessage;
+using platform::ShowMessage;
+using platform::ToQString;
+using platform::ToText;
+
+const QString CTarnwickDoc::kOpeningFailed = QStringLiteral("Opening %s failed.");
+const QString CTarnwickDoc::kParsingFailed = QStringLiteral("Parsing %s failed.");
+const QString CTarnwickDoc::kSaveFailed =
+    QStringLiteral("Failed to save file as %s. Maiby it is opened in another application.");
+
+CTarnwickDoc::CTarnwickDoc() {
+    OnCommand(ID_FILE_SAVE, [this] { OnFileSave(); });
+    OnCommand(ID_FILE_SAVE_AS, [this] { OnFileSaveAs(); });
+}
+
+CTarnwickDoc::~CTarnwickDoc() {
+    plan.materials.Clear();
+    plan.productions.Clear();
+}
+
+void CTarnwickDoc::RegisterTreeView(CLeftView* view) {
+    treeViews_.append(view);
+    treeView = view;
+}
+
+void CTarnwickDoc::RegisterListView(CTarnwickView* view) {
+    listViews_.append(view);
+    listView = view;
+}
+
+void CTarnwickDoc::UnregisterView(const QObject* view) {
+    treeViews_.removeIf([view](CLeftView* v) { return static_cast<const QObject*>(v) == view; });
+    listViews_.removeIf([view](CTarnwickView* v) { return static_cast<const QObject*>(v) == view; });
+    if (static_cast<const QObject*>(treeView) == view)
+        treeView = treeViews_.isEmpty() ? nullptr : treeViews_.constLast();
+    if (static_cast<const QObject*>(listView) == view)
+        listView = listViews_.isEmpty() ? nullptr : listViews_.constLast();
+}
+
+bool CTarnwickDoc::OnNewDocument() {
+    if (settingsDialog.DoModal() != platform::kIdOk) return false;
+    if (!platform::Document::OnNewDocument()) return false;
+    QString name = settingsDialog.planName + u' ' + settingsDialog.startDateText;
+    name.replace(u'/', u'-');
+    plan.name = ToText(name);
+    SetTitle(name);
+    if (settingsDialog.fromDatabase) tarnwick::GenerateDemoPlan(plan, tarnwick::SharedRandomSource());
+    platform::PostWindowMessage(listView, WM_PLAN_LOADED);
+    SetModifiedFlag(true);
+    return true;
+}
+
+bool CTarnwickDoc::OnOpenDocument(const QString& path) {
+    if (!platform::Document::OnOpenDocument(path)) return false;
+    savePath = path;
+    switch (tarnwick::ReadPlanFile(plan, ToText(path))) {
+    case tarnwick::ReadOutcome::NotOpened:
+        ShowMessage(FormatMessage(kOpeningFailed, path));
+        return false;
+    case tarnwick::ReadOutcome::NotParsed:
+        ShowMessage(FormatMessage(kParsingFailed, path));
+        return false;
+    case tarnwick::ReadOutcome::Read:
+        break;
+    }
+    platform::PostWindowMessage(treeView, WM_PLAN_TITLE_CHANGED);
+    platform::PostWindowMessage(listView, WM_PLAN_LOADED);
+    return true;
+}
+
+bool CTarnwickDoc::WriteBothFiles(const QString& planPath) {
+    const bool planWritten = tarnwick::WritePlanFile(plan, ToText(planPath));
+    // The workbook's name never equals the plan file's: a path without ".tkw" gets
+    // ".xml" appended instead of being used as it is.
+    const QString workbookPath = ToQString(tarnwick::WorkbookPathFor(ToText(planPath)));
+    const bool workbookWritten = tarnwick::WriteWorkbook(plan, ToText(workbookPath));
+    // One message for one save. A plan file that was not written is a change the user
+    // believes stored, so it is reported too, and it keeps the plan marked modified.
+    if (!planWritten) ShowMessage(FormatMessage(kSaveFailed, planPath));
+    else if (!workbookWritten) ShowMessage(FormatMessage(kSaveFailed, workbookPath));
+    if (planWritten && workbookWritten) SetModifiedFlag(false);
+    return planWritten && workbookWritten;
+}
+
+bool CTarnwickDoc::OnSaveDocument(const QString& path) { return WriteBothFiles(path); }
+
+bool CTarnwickDoc::DoFileSave() {
+    if (savePath.isEmpty()) return platform::Document::DoFileSave();
+    return WriteBothFiles(savePath);
+}
+
+void CTarnwickDoc::OnFileSaveAs() {
+    platform::FileDialogRequest request;
+    request.save = true;
+    request.initialName = ToQString(plan.name);
+    request.filters = {QStringLiteral("Tarnwick  (*.tkw)")};
+    request.defaultSuffix = QStringLiteral("tkw");
+    request.confirmOverwrite = true;
+    const auto chosen = platform::AskFileName(request);
+    if (!chosen) return;
+    savePath = *chosen;
+    // The name is the file name less its last four characters, taken to be ".tkw".
+    const QString fileName = QFileInfo(savePath).fileName();
+    plan.name = ToText(fileName.left(qMax<qsizetype>(0, fileName.size() - 4)));
+    WriteBothFiles(savePath);
+    SetTitle(ToQString(plan.name));
+    platform::PostWindowMessage(treeView, WM_PLAN_TITLE_CHANGED);
+}
+
+void CTarnwickDoc::OnFileSave() {
+    if (savePath.isEmpty()) {
+        OnFileSaveAs();
+        return;
+    }
+    WriteBothFiles(savePath);
+}

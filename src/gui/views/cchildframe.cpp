@@ -1,0 +1,47 @@
+#include "views/cchildframe.h"
+
+#include "doc/ctarnwickdoc.h"
+#include "views/child_frame_constants.h"
+#include "views/cleftview.h"
+#include "views/ctarnwickview.h"
+
+CChildFrame::CChildFrame(CTarnwickDoc& document) : MdiChildFrame(document) {
+    setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    // The list-view style commands: the list is in report style, so "Lin&e up Icons"
+    // is disabled and the others are enabled and change nothing.
+    OnCommandRange(ID_VIEW_SMALLICON, ID_VIEW_BYNAME, [](int) {},
+                   [this](int id, platform::CommandState& state) {
+                       state.enabled = GetRightPane() != nullptr && id != ID_VIEW_LINEUP;
+                       state.checked = false;
+                   });
+}
+
+bool CChildFrame::OnCreateClient() {
+    auto* doc = static_cast<CTarnwickDoc*>(GetDocument());
+    m_wndSplitter = new QSplitter(Qt::Horizontal);
+    m_wndSplitter->setChildrenCollapsible(false);
+    m_wndSplitter->addWidget(new CLeftView(doc));
+    m_wndSplitter->addWidget(new CTarnwickView(doc));
+    // The tree keeps its width when the window grows; the matrix takes the rest.
+    m_wndSplitter->setStretchFactor(0, 0);
+    m_wndSplitter->setStretchFactor(1, 1);
+    m_wndSplitter->setSizes({kTreePaneWidth, kListPaneWidth});
+    setWidget(m_wndSplitter);
+    resize(kTreePaneWidth + kListPaneWidth + 20, 400);
+    return true;
+}
+
+CTarnwickView* CChildFrame::GetRightPane() const {
+    return m_wndSplitter ? qobject_cast<CTarnwickView*>(m_wndSplitter->widget(1)) : nullptr;
+}
+
+CLeftView* CChildFrame::GetLeftPane() const {
+    return m_wndSplitter ? qobject_cast<CLeftView*>(m_wndSplitter->widget(0)) : nullptr;
+}
+
+void CChildFrame::ResetSplit() {
+    if (!m_wndSplitter) return;
+    const int total = m_wndSplitter->width();
+    m_wndSplitter->setSizes({kTreePaneWidth, qMax(0, total - kTreePaneWidth)});
+}

@@ -1,0 +1,12 @@
+#pragma once
+// The plan window (CChildFrame): pane sizes and the list-view style commands.
+inline constexpr int kTreePaneWidth = 300;
+inline constexpr int kListPaneWidth = 500;
+inline constexpr int kPaneHeight = 100;
+
+inline constexpr int ID_VIEW_SMALLICON = 59408;
+inline constexpr int ID_VIEW_LARGEICON = 59409;
+inline constexpr int ID_VIEW_LIST = 59410;
+inline constexpr int ID_VIEW_DETAILS = 59411;
+inline constexpr int ID_VIEW_LINEUP = 59412;
+inline constexpr int ID_VIEW_BYNAME = 59413;

@@ -1,0 +1,52 @@
+#pragma once
+// The real application, started as a user would start it, with its modal questions
+// answered by TestEnvironment and helpers to reach the plan windows' parts.
+#include <QDate>
+#include <QString>
+#include <memory>
+
+#include "app/cmainframe.h"
+#include "app/ctarnwickapp.h"
+#include "doc/ctarnwickdoc.h"
+#include "support/test_environment.h"
+#include "views/cchildframe.h"
+#include "views/cleftview.h"
+#include "views/ctarnwickview.h"
+
+struct NewPlanAnswer {
+    QString name = QStringLiteral("Week");
+    QDate start = QDate(2022, 6, 10);
+    bool fromDatabase = false;
+};
+
+class AppFixture {
+public:
+    explicit AppFixture(const QStringList& arguments = {});
+    ~AppFixture();
+
+    TestEnvironment env;
+    std::unique_ptr<CTarnwickApp> app;
+    bool started = false;
+
+    CMainFrame& Frame() const { return *app->MainFrame(); }
+    CChildFrame* ActiveChildFrame() const;
+    CTarnwickDoc* ActiveDoc() const;
+    CLeftView* Tree() const;
+    CTarnwickView* Matrix() const;
+    int PlanWindowCount() const;
+
+    // Handles what has been posted (the window messages, deferred updates).
+    static void Pump();
+
+    // File New, answering the plan settings dialog; returns the new document or null.
+    CTarnwickDoc* NewPlan(const NewPlanAnswer& answer = {});
+    // File Open through the open dialog's hook.
+    CTarnwickDoc* OpenPlan(const QString& path);
+    // Runs a command as a menu click does.
+    bool Command(int id);
+};
+
+// Writes `text` as a UTF-16LE file with byte order mark and CR LF line breaks.
+void WriteUtf16File(const QString& path, const QString& text);
+// A valid plan file of `productions` productions needing `materials` materials each.
+QString PlanFileText(int productions, int materials);
