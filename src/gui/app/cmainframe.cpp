@@ -226,7 +226,14 @@ void CMainFrame::UpdateRecentFileMenu() {
 
 platform::MdiChildFrame* CMainFrame::ActiveChildFrame() const {
     if (!m_mdiArea) return nullptr;
-    return qobject_cast<platform::MdiChildFrame*>(m_mdiArea->currentSubWindow());
+    QMdiSubWindow* current = m_mdiArea->currentSubWindow();
+    // Qt activates no window of an area that was hidden when the window came; the
+    // most recently activated one, or the last opened, stands in.
+    if (!current) {
+        const QList<QMdiSubWindow*> windows = m_mdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+        if (!windows.isEmpty()) current = windows.constLast();
+    }
+    return qobject_cast<platform::MdiChildFrame*>(current);
 }
 
 platform::CommandRoute CMainFrame::CurrentRoute() const {

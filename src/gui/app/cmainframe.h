@@ -47,6 +47,9 @@ public:
     QList<QLabel*> Indicators() const { return m_indicators; }
 
     void OnApplicationLook(int id);
+    // Menus, caption and command states catch up with the open plans once control
+    // returns to the event loop.
+    void ScheduleUpdate();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -59,7 +62,6 @@ private:
     void BuildToolBar();
     void BuildStatusBar();
     void UpdateRecentFileMenu();
-    void ScheduleUpdate();
     void OnActiveFrameChanged();
     void UpdateTitle();
     void ActivateNextPane(bool forward);

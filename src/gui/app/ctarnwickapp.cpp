@@ -50,6 +50,8 @@ bool CTarnwickApp::InitInstance(const QStringList& arguments) {
         return false;
     }
     m_docTemplate->SetMdiArea(m_pMainWnd->MdiArea());
+    connect(m_docTemplate.get(), &platform::DocumentTemplate::documentsChanged, m_pMainWnd.get(),
+            &CMainFrame::ScheduleUpdate);
 
     // Started without a file name, no plan is opened and no New dialog appears.
     QString file;

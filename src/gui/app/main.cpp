@@ -12,6 +12,8 @@
 #include "dialogs/cdlgperiod.h"
 #include "platform/document.h"
 #include "platform/modal.h"
+#include "views/cchildframe.h"
+#include "views/cleftview.h"
 
 namespace {
 
@@ -28,6 +30,10 @@ int TakeScreenshot(CTarnwickApp& app, const QString& output, bool planGiven) {
         };
         app.OnFileNew();
         platform::Hooks().dialog = nullptr;
+    }
+    if (auto* plan = qobject_cast<CChildFrame*>(frame->ActiveChildFrame())) {
+        CLeftView* tree = plan->GetLeftPane();
+        tree->expandItem(tree->RootItem());
     }
     frame->resize(1180, 620);
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
