@@ -160,13 +160,14 @@ void RunBranchAndCut(CbcModel& mip, SearchControl& control) {
         for (size_t k = 0; k < start.size(); ++k) named.emplace_back(mip.solver()->getColName(static_cast<int>(k)), start[k]);
         mip.setMIPStart(named);
     }
-    std::vector<std::string> args{"tarnwick", "-log", "0"};
+    // Wall-clock time throughout: it is what a limit means to the planner, and it
+    // spares the driver a system call for CPU time at every node.
+    std::vector<std::string> args{"tarnwick", "-log", "0", "-timeMode", "elapsed"};
     if (options.nodeLimit > 0) args.insert(args.end(), {"-maxNodes", std::to_string(options.nodeLimit)});
     // CBC reads decimal options with the C library under the caller's locale, so only
     // whole numbers go through it; the events keep the exact time limit and the gap.
     if (options.timeLimitSeconds > 0)
-        args.insert(args.end(), {"-timeMode", "elapsed", "-seconds",
-                                 std::to_string(static_cast<long long>(std::ceil(options.timeLimitSeconds)))});
+        args.insert(args.end(), {"-seconds", std::to_string(static_cast<long long>(std::ceil(options.timeLimitSeconds)))});
     args.insert(args.end(), {"-solve", "-quit"});
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
