@@ -132,12 +132,13 @@ std::vector<double> StartingPlan(const PlanModel& model) {
     for (size_t k : order) {
         const ModelProduction& p = model.productions[k];
         if (p.unitProfit <= 0) break;
-        int more = p.maximum - x[k];
+        double room = p.maximum - x[k];
         for (const ModelEntry& e : p.entries)
             if (e.amountPerUnit > 0)
-                more = std::min(more, static_cast<int>(std::floor((model.materials[e.material].available -
-                                                                   use[e.material]) / e.amountPerUnit)));
-        if (more <= 0) continue;
+                room = std::min(room, std::floor((model.materials[e.material].available - use[e.material]) /
+                                                 e.amountPerUnit));
+        if (room < 1) continue;
+        const int more = static_cast<int>(room);
         x[k] += more;
         for (const ModelEntry& e : p.entries) use[e.material] += e.amountPerUnit * more;
     }
@@ -157,17 +158,23 @@ void RunBranchAndCut(CbcModel& mip, SearchControl& control) {
     mip.setLogLevel(0);
     if (const std::vector<double> start = StartingPlan(*control.model); !start.empty()) {
         std::vector<std::pair<std::string, double>> named;
-        for (size_t k = 0; k < start.size(); ++k) named.emplace_back(mip.solver()->getColName(static_cast<int>(k)), start[k]);
+        for (size_t k = 0; k < start.size(); ++k)
+            named.emplace_back(mip.solver()->getColName(static_cast<int>(k)), start[k]);
         mip.setMIPStart(named);
     }
     // Wall-clock time throughout: it is what a limit means to the planner, and it
     // spares the driver a system call for CPU time at every node.
     std::vector<std::string> args{"tarnwick", "-log", "0", "-timeMode", "elapsed"};
-    if (options.nodeLimit > 0) args.insert(args.end(), {"-maxNodes", std::to_string(options.nodeLimit)});
+    // CBC keeps both limits as ints.
+    constexpr long long kMostCbcTakes = 2147483647;
+    if (options.nodeLimit > 0)
+        args.insert(args.end(), {"-maxNodes", std::to_string(std::min(options.nodeLimit, kMostCbcTakes))});
     // CBC reads decimal options with the C library under the caller's locale, so only
     // whole numbers go through it; the events keep the exact time limit and the gap.
     if (options.timeLimitSeconds > 0)
-        args.insert(args.end(), {"-seconds", std::to_string(static_cast<long long>(std::ceil(options.timeLimitSeconds)))});
+        args.insert(args.end(),
+                    {"-seconds", std::to_string(static_cast<long long>(
+                                     std::min(std::ceil(options.timeLimitSeconds), double(kMostCbcTakes))))});
     args.insert(args.end(), {"-solve", "-quit"});
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
