@@ -1,6 +1,7 @@
 #include "views/plan_matrix_model.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 
 #include "platform/text_edge.h"
@@ -59,15 +60,17 @@ void PlanMatrixModel::FillRows(const tarnwick::ProductionList& productions,
         available_.push_back(r->available);
     }
     amounts_.assign(m * n, 0.0f);
+    // One pass over the ingredients: the first ingredient of a name wins in its
+    // production, which `filledBy` remembers per row without a set per production.
+    std::vector<size_t> filledBy(m, SIZE_MAX);
     size_t k = 0;
     for (const tarnwick::Production* p = productions.head; p; p = p->next, ++k) {
         unitProfits_.push_back(p->price - p->cost);
-        std::unordered_map<tarnwick::TextView, float> firstAmount;
-        for (const tarnwick::Material* i = p->ingredients.head; i; i = i->next)
-            firstAmount.emplace(i->name, i->amountPerUnit);
-        for (const auto& [name, amount] : firstAmount) {
-            auto row = rowOfName.find(name);
-            if (row != rowOfName.end()) amounts_[row->second * n + k] = amount;
+        for (const tarnwick::Material* i = p->ingredients.head; i; i = i->next) {
+            auto row = rowOfName.find(i->name);
+            if (row == rowOfName.end() || filledBy[row->second] == k) continue;
+            filledBy[row->second] = k;
+            amounts_[row->second * n + k] = i->amountPerUnit;
         }
     }
     // Rows whose name an earlier row already has take that row's amounts.
