@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QSet>
 #include <QStyle>
 #include <QTest>
@@ -19,6 +21,7 @@
 #include "app/caboutdlg.h"
 #include "app/command_ids.h"
 #include "platform/settings.h"
+#include "platform/windows_dialog.h"
 #include "platform/text_edge.h"
 #include "support/app_fixture.h"
 #include "views/child_frame_constants.h"
@@ -63,6 +66,7 @@ private slots:
     void lookIsStoredAndRestored();
     void everyLookIsItsOwnStyleAndPalette();
     void closingTheMainWindowAsksAboutModifiedPlans();
+    void windowsDialogListsActivatesAndCloses();
 };
 
 void AppTest::startsWithNoPlanAndMenu128() {
@@ -301,6 +305,29 @@ void AppTest::closingTheMainWindowAsksAboutModifiedPlans() {
     fx.env.saveChangesAnswer = platform::SaveChangesAnswer::Discard;
     QVERIFY(fx.Frame().close());
     QCOMPARE(fx.PlanWindowCount(), 0);
+}
+
+void AppTest::windowsDialogListsActivatesAndCloses() {
+    AppFixture fx;
+    QVERIFY(fx.NewPlan({QStringLiteral("First"), QDate(2022, 6, 10), false}));
+    QVERIFY(fx.NewPlan({QStringLiteral("Second"), QDate(2022, 6, 10), false}));
+    fx.env.saveChangesAnswer = platform::SaveChangesAnswer::Discard;
+    QStringList listed;
+    fx.env.dialogAnswer = [&listed](QDialog& dialog) {
+        auto* list = platform::FindControlAs<QTreeWidget>(&dialog, platform::WindowsDialog::IDC_WINDOW_LIST);
+        listed.clear();
+        for (int i = 0; i < list->topLevelItemCount(); ++i) listed << list->topLevelItem(i)->text(0);
+        list->clearSelection();
+        list->topLevelItem(0)->setSelected(true);
+        platform::FindControlAs<QPushButton>(&dialog, platform::WindowsDialog::IDC_CLOSE_WINDOWS)->click();
+        listed << QString::number(list->topLevelItemCount());
+        return platform::kIdOk;
+    };
+    QVERIFY(fx.Command(ID_WINDOW_MANAGER));
+    AppFixture::Pump();
+    QCOMPARE(listed, (QStringList{"First 6-10-2022", "Second 6-10-2022", "1"}));
+    QCOMPARE(fx.PlanWindowCount(), 1);
+    QCOMPARE(fx.ActiveChildFrame()->windowTitle(), QStringLiteral("Second 6-10-2022"));
 }
 
 QTEST_MAIN(AppTest)

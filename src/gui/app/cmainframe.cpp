@@ -26,6 +26,7 @@
 #include "platform/modal.h"
 #include "platform/settings.h"
 #include "platform/view.h"
+#include "platform/windows_dialog.h"
 #include "views/cchildframe.h"
 
 namespace {
@@ -62,6 +63,10 @@ CMainFrame::CMainFrame(CTarnwickApp& app) : m_app(app) {
     }, [this](platform::CommandState& state) { state.enabled = ActiveChildFrame() != nullptr; });
     OnCommand(ID_WINDOW_SPLIT, [this] {
         if (auto* frame = qobject_cast<CChildFrame*>(ActiveChildFrame())) frame->ResetSplit();
+    }, [this](platform::CommandState& state) { state.enabled = ActiveChildFrame() != nullptr; });
+    OnCommand(ID_WINDOW_MANAGER, [this] {
+        platform::WindowsDialog windows(*m_mdiArea, this);
+        windows.DoModal();
     }, [this](platform::CommandState& state) { state.enabled = ActiveChildFrame() != nullptr; });
     OnCommand(ID_NEXT_PANE, [this] { ActivateNextPane(true); });
     OnCommand(ID_PREV_PANE, [this] { ActivateNextPane(false); });
