@@ -11,8 +11,13 @@ namespace tarnwick {
 
 namespace {
 
-// Appends ASCII markup to a line of UTF-16 text.
-void Put(Text& line, std::string_view ascii) { line.append(ascii.begin(), ascii.end()); }
+// Appends ASCII markup to a line of UTF-16 text, widening in place (appending a
+// range of another character type would build a temporary text each time).
+void Put(Text& line, std::string_view ascii) {
+    const size_t old = line.size();
+    line.resize(old + ascii.size());
+    for (size_t i = 0; i < ascii.size(); ++i) line[old + i] = static_cast<char16_t>(static_cast<unsigned char>(ascii[i]));
+}
 
 void PutAmount(Text& line, float value) { Put(line, FormatFixed2(value, 5)); }
 
