@@ -122,6 +122,7 @@ void CLeftView::ShowProductionDetail(tarnwick::Production* production) {
     m_pListView->viewport()->update();
     m_pListView->DetailWindow().m_pProduction = production;
     m_pListView->DetailWindow().show();
+    m_pListView->DetailWindow().raise();
     m_pListView->DetailWindow().update();
 }
 
