@@ -116,7 +116,12 @@ void AppTest::planMenuCommandsAndAccelerators() {
     QVERIFY(fx.NewPlan());
     QCOMPARE(fx.Frame().CurrentMenuId(), 130);
     const QMenuBar* bar = fx.Frame().menuBar();
+#if TARNWICK_HAS_SOLVER
+    QCOMPARE(MenuTitles(bar), (QStringList{"&File", "&Edit", "&Plan", "&View", "&Window", "&Help"}));
+    QCOMPARE(ItemTexts(Popup(bar, "&Plan")), QStringList{"&Solve\tF5"});
+#else
     QCOMPARE(MenuTitles(bar), (QStringList{"&File", "&Edit", "&View", "&Window", "&Help"}));
+#endif
     QCOMPARE(ItemTexts(Popup(bar, "&File")),
              (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Close", "&Save\tCtrl+S", "Save &As...",
                           "Recent File", "E&xit"}));

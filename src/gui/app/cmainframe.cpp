@@ -28,6 +28,11 @@
 #include "platform/view.h"
 #include "platform/windows_dialog.h"
 #include "views/cchildframe.h"
+#if TARNWICK_HAS_SOLVER
+#include <QStyle>
+
+#include "solve/solve_controller.h"
+#endif
 
 namespace {
 
@@ -75,6 +80,10 @@ CMainFrame::CMainFrame(CTarnwickApp& app) : m_app(app) {
                   state.checkable = true;
                   state.checked = statusBar()->isVisible();
               });
+#if TARNWICK_HAS_SOLVER
+    OnCommand(ID_PLAN_SOLVE, [this] { m_solver->SolveActivePlan(); },
+              [this](platform::CommandState& state) { state.enabled = m_solver && m_solver->CanSolve(); });
+#endif
 }
 
 CMainFrame::~CMainFrame() {
@@ -109,6 +118,15 @@ bool CMainFrame::LoadFrame() {
     BuildMenuBar(IDR_MAINFRAME);
     BuildToolBar();
     BuildStatusBar();
+#if TARNWICK_HAS_SOLVER
+    m_solver = new SolveController(*this);
+    QAction* solve = ActionFor(ID_PLAN_SOLVE);
+    if (solve->text().isEmpty()) solve->setText(QStringLiteral("&Solve\tF5"));
+    solve->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    solve->setToolTip(QStringLiteral("Solve"));
+    m_wndToolBar->addSeparator();
+    m_wndToolBar->addAction(solve);
+#endif
     // Accelerators without a menu item still need an action in the window.
     for (const menus::Accelerator& accelerator : menus::Accelerators()) addAction(ActionFor(accelerator.command));
     qApp->installEventFilter(this);
@@ -305,6 +323,9 @@ void CMainFrame::OnActiveFrameChanged() {
         if (window) connect(window, &QWidget::windowTitleChanged, this, [this] { UpdateTitle(); });
     }
     UpdateTitle();
+#if TARNWICK_HAS_SOLVER
+    if (m_solver) m_solver->FollowActivePlan();
+#endif
     UpdateCommandUi();
 }
 

@@ -10,6 +10,7 @@
 #include "platform/command_target.h"
 
 class CTarnwickApp;
+class SolveController;
 class QLabel;
 class QMdiArea;
 class QToolBar;
@@ -45,6 +46,8 @@ public:
     QToolBar* StandardToolBar() const { return m_wndToolBar; }
     QLabel* MessagePane() const { return m_messagePane; }
     QList<QLabel*> Indicators() const { return m_indicators; }
+    // The Solve command and its result pane; null in a build without the solver.
+    SolveController* Solver() const { return m_solver; }
 
     void OnApplicationLook(int id);
     // Menus, caption and command states catch up with the open plans once control
@@ -77,4 +80,5 @@ private:
     int m_menuId = 0;
     QPointer<QMdiSubWindow> m_titleSource;
     bool m_updatePending = false;
+    SolveController* m_solver = nullptr;
 };

@@ -21,3 +21,5 @@ inline constexpr int ID_VIEW_CUSTOMIZE = 126;
 inline constexpr int ID_WINDOW_MANAGER = 131;
 inline constexpr int ID_VIEW_APPLOOK_FIRST = 205;
 inline constexpr int ID_VIEW_APPLOOK_LAST = 219;
+// Solves the active plan in the application (built with the solver only).
+inline constexpr int ID_PLAN_SOLVE = 32790;

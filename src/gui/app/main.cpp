@@ -1,7 +1,8 @@
 // Starts Tarnwick:   tarnwick [plan.tkw]
 // With --screenshot OUT.png the program opens the named plan (or a new demo plan),
 // saves a picture of its main window to OUT.png and ends; run it with
-// QT_QPA_PLATFORM=offscreen to make the picture without a display.
+// QT_QPA_PLATFORM=offscreen to make the picture without a display. With --solve as
+// well it solves the plan first, so the picture shows the solve result.
 #include <QApplication>
 #include <QDialog>
 #include <QPushButton>
@@ -14,10 +15,33 @@
 #include "platform/modal.h"
 #include "views/cchildframe.h"
 #include "views/cleftview.h"
+#if TARNWICK_HAS_SOLVER
+#include <QElapsedTimer>
+
+#include "app/command_ids.h"
+#include "doc/ctarnwickdoc.h"
+#include "solve/plan_solve_session.h"
+#endif
 
 namespace {
 
-int TakeScreenshot(CTarnwickApp& app, const QString& output, bool planGiven) {
+#if TARNWICK_HAS_SOLVER
+bool SolveForScreenshot(CMainFrame& frame) {
+    auto* plan = qobject_cast<CChildFrame*>(frame.ActiveChildFrame());
+    auto* document = plan ? qobject_cast<CTarnwickDoc*>(plan->GetDocument()) : nullptr;
+    if (!document) return false;
+    PlanSolveSession::Limits().timeLimitSeconds = 30;
+    if (!frame.ExecuteCommand(ID_PLAN_SOLVE)) return false;
+    PlanSolveSession& session = PlanSolveSession::For(*document);
+    QElapsedTimer waited;
+    waited.start();
+    while (session.GetState() != PlanSolveSession::State::Solved && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return session.GetState() == PlanSolveSession::State::Solved;
+}
+#endif
+
+int TakeScreenshot(CTarnwickApp& app, const QString& output, bool planGiven, bool solve) {
     CMainFrame* frame = app.MainFrame();
     if (!planGiven) {
         platform::Hooks().dialog = [](QDialog& dialog) {
@@ -35,7 +59,12 @@ int TakeScreenshot(CTarnwickApp& app, const QString& output, bool planGiven) {
         CLeftView* tree = plan->GetLeftPane();
         tree->expandItem(tree->RootItem());
     }
-    frame->resize(1180, 620);
+#if TARNWICK_HAS_SOLVER
+    if (solve && !SolveForScreenshot(*frame)) return 1;
+#else
+    if (solve) return 1;
+#endif
+    frame->resize(1180, solve ? 900 : 620);
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     return frame->grab().save(output) ? 0 : 1;
 }
@@ -52,10 +81,11 @@ int main(int argc, char* argv[]) {
         screenshot = arguments[at + 1];
         arguments.remove(at, 2);
     }
+    const bool solve = arguments.removeAll(QStringLiteral("--solve")) > 0;
 
     CTarnwickApp app;
     if (!app.InitInstance(arguments)) return 1;
-    if (!screenshot.isEmpty()) return TakeScreenshot(app, screenshot, !arguments.isEmpty());
+    if (!screenshot.isEmpty()) return TakeScreenshot(app, screenshot, !arguments.isEmpty(), solve);
     const int result = QApplication::exec();
     app.ExitInstance();
     return result;

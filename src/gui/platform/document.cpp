@@ -21,7 +21,10 @@ void Document::SetPathName(const QString& path, bool addToRecentFiles) {
     if (addToRecentFiles && template_) template_->AddToRecentFileList(pathName_);
 }
 
-void Document::SetModifiedFlag(bool modified) { modified_ = modified; }
+void Document::SetModifiedFlag(bool modified) {
+    modified_ = modified;
+    emit modifiedFlagSet(modified);
+}
 
 bool Document::OnNewDocument() {
     pathName_.clear();

@@ -49,6 +49,9 @@ public:
 
 signals:
     void titleChanged(const QString& title);
+    // Every call of SetModifiedFlag, so that what was worked out from the document can
+    // learn that it changed.
+    void modifiedFlagSet(bool modified);
 
 private:
     friend class DocumentTemplate;

@@ -1,0 +1,47 @@
+#include "solve/solve_controller.h"
+
+#include <QDockWidget>
+
+#include "app/cmainframe.h"
+#include "doc/ctarnwickdoc.h"
+#include "platform/mdi_child_frame.h"
+#include "solve/csolveresultpane.h"
+#include "solve/plan_solve_session.h"
+#include "solve/solve_result_constants.h"
+
+SolveController::SolveController(CMainFrame& frame) : QObject(&frame), frame_(frame) {
+    dock_ = new QDockWidget(solve_result::kPaneTitle, &frame_);
+    dock_->setObjectName(QStringLiteral("SolveResult"));
+    pane_ = new CSolveResultPane(dock_);
+    dock_->setWidget(pane_);
+    frame_.addDockWidget(Qt::BottomDockWidgetArea, dock_);
+    // Shown by the first Solve; the plan windows keep the whole frame until then.
+    dock_->hide();
+}
+
+CTarnwickDoc* SolveController::ActiveDocument() const {
+    platform::MdiChildFrame* child = frame_.ActiveChildFrame();
+    return child ? qobject_cast<CTarnwickDoc*>(child->GetDocument()) : nullptr;
+}
+
+bool SolveController::CanSolve() const { return ActiveDocument() && !PlanSolveSession::AnySolving(); }
+
+bool SolveController::SolveActivePlan() {
+    CTarnwickDoc* document = ActiveDocument();
+    if (!document || PlanSolveSession::AnySolving()) return false;
+    PlanSolveSession& session = PlanSolveSession::For(*document);
+    connect(&session, &PlanSolveSession::changed, this, &SolveController::OnSessionChanged, Qt::UniqueConnection);
+    pane_->SetSession(&session);
+    dock_->show();
+    return session.Start();
+}
+
+void SolveController::FollowActivePlan() {
+    CTarnwickDoc* document = ActiveDocument();
+    pane_->SetSession(document ? &PlanSolveSession::For(*document) : nullptr);
+}
+
+void SolveController::OnSessionChanged() {
+    // Solve is enabled again once no solve runs.
+    frame_.ScheduleUpdate();
+}

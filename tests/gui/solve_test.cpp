@@ -1,0 +1,241 @@
+// The Solve command: the worked example's numbers and profit, the reason an
+// infeasible plan gives, the out-of-date banner after an edit, and Cancel.
+#include <QAction>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QDockWidget>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include "../support/scaled_plan.h"
+#include "app/command_ids.h"
+#include "solve/csolveresultpane.h"
+#include "solve/plan_solve_session.h"
+#include "solve/solve_controller.h"
+#include "support/app_fixture.h"
+
+using tarnwick::solver::SolveStatus;
+
+namespace {
+
+tarnwick::Material* NewMaterial(const char16_t* id, const char16_t* name, float amount, bool ingredient) {
+    auto* m = new tarnwick::Material;
+    m->id = id;
+    m->name = name;
+    (ingredient ? m->amountPerUnit : m->available) = amount;
+    return m;
+}
+
+tarnwick::Production* NewProduction(const char16_t* id, const char16_t* name, float cost, float price, int minimum,
+                                    int maximum) {
+    auto* p = new tarnwick::Production;
+    p->id = id;
+    p->name = name;
+    p->label = name;
+    p->cost = cost;
+    p->price = price;
+    p->minimum = static_cast<uint16_t>(minimum);
+    p->maximum = static_cast<uint16_t>(maximum);
+    return p;
+}
+
+// The workbook's worked example: the best plan makes 100 chairs and 40 tables.
+void FillWorkedExample(tarnwick::Plan& plan, float woodAvailable = 500) {
+    auto* chair = NewProduction(u"P01", u"Chair", 20, 35.5f, 0, 100);
+    chair->ingredients.Add(NewMaterial(u"N01", u"Nails", 10, true));
+    chair->ingredients.Add(NewMaterial(u"W01", u"Wood", 2.5f, true));
+    auto* table = NewProduction(u"P02", u"Table", 50, 80, 5, 40);
+    table->ingredients.Add(NewMaterial(u"w01", u"Wood", 6, true));
+    plan.productions.Add(chair);
+    plan.productions.Add(table);
+    plan.materials.Add(NewMaterial(u"N01", u"Nails", 2000, false));
+    plan.materials.Add(NewMaterial(u"W01", u"Wood", woodAvailable, false));
+}
+
+QString Cell(const QTableWidget* table, int row, int column) {
+    const QTableWidgetItem* item = table->item(row, column);
+    return item ? item->text() : QString();
+}
+
+int RowOf(const QTableWidget* table, const QString& id) {
+    for (int row = 0; row < table->rowCount(); ++row)
+        if (Cell(table, row, 0) == id) return row;
+    return -1;
+}
+
+class SolveFixture : public AppFixture {
+public:
+    SolveFixture() { doc = NewPlan(); }
+    ~SolveFixture() { PlanSolveSession::Limits() = {}; }
+
+    CSolveResultPane& Pane() const { return *Frame().Solver()->Pane(); }
+    PlanSolveSession* Session() const { return doc ? PlanSolveSession::Find(*doc) : nullptr; }
+    bool Solved() const { return Session() && Session()->GetState() == PlanSolveSession::State::Solved; }
+
+    CTarnwickDoc* doc = nullptr;
+};
+
+}  // namespace
+
+class SolveTest : public QObject {
+    Q_OBJECT
+private slots:
+    void workedExampleShowsNumbersProfitAndSensitivity();
+    void infeasiblePlanShowsTheReason();
+    void editingMarksTheResultOutOfDate();
+    void cancelShowsTheBestPlanFound();
+};
+
+void SolveTest::workedExampleShowsNumbersProfitAndSensitivity() {
+    SolveFixture fx;
+    QVERIFY(fx.doc);
+    FillWorkedExample(fx.doc->plan);
+    fx.Frame().UpdateCommandUi();
+    QAction* solve = fx.Frame().ActionFor(ID_PLAN_SOLVE);
+    QVERIFY(solve->isEnabled());
+    QCOMPARE(solve->shortcuts(), QList<QKeySequence>{QKeySequence(Qt::Key_F5)});
+    QVERIFY(!fx.Frame().Solver()->Dock()->isVisible());
+
+    QVERIFY(fx.Command(ID_PLAN_SOLVE));
+    QVERIFY(fx.Frame().Solver()->Dock()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(fx.Solved(), 30000);
+    AppFixture::Pump();
+    QCOMPARE(fx.Session()->Result().status, SolveStatus::Optimal);
+    QVERIFY(solve->isEnabled());
+
+    const CSolveResultPane& pane = fx.Pane();
+    QVERIFY(pane.Summary()->text().contains(QStringLiteral("Optimal plan.")));
+    QVERIFY(pane.Summary()->text().contains(QStringLiteral("Total profit: 2750.00")));
+    QVERIFY(pane.Banner()->isHidden());
+    QVERIFY(pane.ProgressBar()->isHidden() && pane.CancelButton()->isHidden());
+
+    const QTableWidget* productions = pane.ProductionTable();
+    QCOMPARE(productions->rowCount(), 2);
+    QCOMPARE(productions->horizontalHeaderItem(CSolveResultPane::ReducedCost)->text(),
+             QStringLiteral("Reduced cost (LP relaxation)"));
+    QCOMPARE(Cell(productions, RowOf(productions, "P01"), CSolveResultPane::NumberToMake), QStringLiteral("100"));
+    QCOMPARE(Cell(productions, RowOf(productions, "P02"), CSolveResultPane::NumberToMake), QStringLiteral("40"));
+    // Both are made up to their maximums with wood to spare: each extra unit earns its profit.
+    QCOMPARE(Cell(productions, RowOf(productions, "P01"), CSolveResultPane::ReducedCost), QStringLiteral("15.50"));
+    QCOMPARE(Cell(productions, RowOf(productions, "P02"), CSolveResultPane::ReducedCost), QStringLiteral("30.00"));
+
+    const QTableWidget* materials = pane.MaterialTable();
+    QCOMPARE(materials->horizontalHeaderItem(CSolveResultPane::ShadowPrice)->text(),
+             QStringLiteral("Shadow price (LP relaxation)"));
+    const int nails = RowOf(materials, "N01");
+    const int wood = RowOf(materials, "W01");
+    QCOMPARE(Cell(materials, nails, CSolveResultPane::Used), QStringLiteral("1000.00"));
+    QCOMPARE(Cell(materials, nails, CSolveResultPane::Available), QStringLiteral("2000.00"));
+    QCOMPARE(Cell(materials, wood, CSolveResultPane::Used), QStringLiteral("490.00"));
+    QCOMPARE(Cell(materials, wood, CSolveResultPane::Slack), QStringLiteral("10.00"));
+    QCOMPARE(Cell(materials, wood, CSolveResultPane::Binding), QString());
+    QCOMPARE(Cell(materials, wood, CSolveResultPane::ShadowPrice), QStringLiteral("0.00"));
+
+    const QList<QAbstractSeries*> series = pane.ChartView()->chart()->series();
+    QCOMPARE(series.size(), 1);
+    const QList<QBarSet*> sets = static_cast<QBarSeries*>(series[0])->barSets();
+    QCOMPARE(sets.size(), 2);
+    QCOMPARE(sets[0]->label(), QStringLiteral("Used"));
+    QCOMPARE(sets[0]->at(wood), 490.0);
+    QCOMPARE(sets[1]->at(wood), 500.0);
+
+    // With wood cut to 400 it binds: the tables give way, and wood has a price.
+    fx.doc->plan.materials.head->next->available = 400;
+    QVERIFY(fx.Command(ID_PLAN_SOLVE));
+    QTRY_VERIFY_WITH_TIMEOUT(fx.Solved(), 30000);
+    QCOMPARE(Cell(materials, RowOf(materials, "W01"), CSolveResultPane::Binding), QStringLiteral("Binding"));
+    QVERIFY(Cell(materials, RowOf(materials, "W01"), CSolveResultPane::ShadowPrice).toDouble() > 0);
+}
+
+void SolveTest::infeasiblePlanShowsTheReason() {
+    SolveFixture fx;
+    // Five tables need 30 wood; 20 are available.
+    FillWorkedExample(fx.doc->plan, 20);
+    const auto problems = tarnwick::solver::FindPlanProblems(tarnwick::solver::BuildModel(fx.doc->plan));
+    QCOMPARE(problems.size(), size_t{1});
+    const QString reason = QString::fromStdU16String(problems[0].message);
+    QVERIFY(reason.contains(QStringLiteral("W01")) || reason.contains(QStringLiteral("Wood")));
+
+    QVERIFY(fx.Command(ID_PLAN_SOLVE));
+    QTRY_VERIFY_WITH_TIMEOUT(fx.Solved(), 30000);
+    QCOMPARE(fx.Session()->Result().status, SolveStatus::Infeasible);
+    const QString summary = fx.Pane().Summary()->text();
+    QVERIFY2(summary.startsWith(QStringLiteral("No plan keeps every bound and material:")), qPrintable(summary));
+    QVERIFY2(summary.contains(reason), qPrintable(summary));
+    QVERIFY(!summary.contains(QStringLiteral("Total profit")));
+    QCOMPARE(fx.Pane().ProductionTable()->rowCount(), 0);
+    QVERIFY(fx.Pane().ChartView()->chart()->series().isEmpty());
+}
+
+void SolveTest::editingMarksTheResultOutOfDate() {
+    SolveFixture fx;
+    FillWorkedExample(fx.doc->plan);
+    fx.env.nextFileName = fx.env.Path(QStringLiteral("example.tkw"));
+    QVERIFY(fx.Command(ID_FILE_SAVE));
+    QVERIFY(fx.Command(ID_PLAN_SOLVE));
+    QTRY_VERIFY_WITH_TIMEOUT(fx.Solved(), 30000);
+    const QLabel* banner = fx.Pane().Banner();
+    QVERIFY(banner->isHidden());
+
+    // Saving changes nothing in the plan.
+    QVERIFY(fx.Command(ID_FILE_SAVE));
+    QVERIFY(!fx.doc->IsModified());
+    QVERIFY(banner->isHidden());
+
+    // An edit, as the production commands make one: change the plan, mark it modified.
+    fx.doc->plan.productions.head->maximum = 50;
+    fx.doc->SetModifiedFlag(true);
+    QVERIFY(!banner->isHidden());
+    QCOMPARE(banner->text(), QStringLiteral("Out of date: the plan changed since it was solved"));
+    QVERIFY(fx.Pane().Summary()->text().contains(QStringLiteral("2750.00")));
+
+    // Solving again brings it up to date; an edit while it runs leaves it out of date.
+    QVERIFY(fx.Command(ID_PLAN_SOLVE));
+    fx.doc->SetModifiedFlag(true);
+    QTRY_VERIFY_WITH_TIMEOUT(fx.Solved(), 30000);
+    QVERIFY(!banner->isHidden());
+    QVERIFY(fx.Command(ID_PLAN_SOLVE));
+    QTRY_VERIFY_WITH_TIMEOUT(fx.Solved(), 30000);
+    QVERIFY(banner->isHidden());
+}
+
+void SolveTest::cancelShowsTheBestPlanFound() {
+    SolveFixture fx;
+    // Proving this plan's optimum takes minutes; the limit only keeps a broken Cancel
+    // from holding the test up.
+    tarnwick::RandomSource fresh;
+    tarnwick::testing::GenerateScaledPlan(fx.doc->plan, 2000, fresh, 0.3);
+    PlanSolveSession::Limits().timeLimitSeconds = 120;
+
+    QVERIFY(fx.Command(ID_PLAN_SOLVE));
+    fx.Frame().UpdateCommandUi();
+    QVERIFY(!fx.Frame().ActionFor(ID_PLAN_SOLVE)->isEnabled());
+    CSolveResultPane& pane = fx.Pane();
+    QVERIFY(!pane.ProgressBar()->isHidden());
+    QPushButton* cancel = pane.CancelButton();
+    QVERIFY(!cancel->isHidden() && cancel->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(fx.Session()->Progress().nodes > 0 || fx.Session()->Progress().hasPlan, 60000);
+    QVERIFY(fx.Session()->GetState() == PlanSolveSession::State::Solving);
+
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(fx.Session()->CancelRequested());
+    QVERIFY(!cancel->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(fx.Solved(), 60000);
+    const auto& result = fx.Session()->Result();
+    QCOMPARE(result.status, SolveStatus::StoppedWithPlan);
+    QVERIFY(result.seconds < 100);
+    QVERIFY(pane.Summary()->text().contains(QStringLiteral("Solve stopped: the best plan found so far is shown.")));
+    QVERIFY(pane.Summary()->text().contains(QStringLiteral("Total profit: ")));
+    QCOMPARE(pane.ProductionTable()->rowCount(), 2000);
+    AppFixture::Pump();
+    fx.Frame().UpdateCommandUi();
+    QVERIFY(fx.Frame().ActionFor(ID_PLAN_SOLVE)->isEnabled());
+}
+
+QTEST_MAIN(SolveTest)
+#include "solve_test.moc"
