@@ -96,8 +96,11 @@ void AppTest::startsWithNoPlanAndMenu128() {
     QStringList buttons;
     for (QAction* action : fx.Frame().StandardToolBar()->actions())
         buttons << (action->isSeparator() ? QStringLiteral("|") : QString::number(action->data().toInt()));
-    QCOMPARE(buttons, (QStringList{"57600", "57601", "57603", "|", "57635", "57634", "57637", "|", "57607", "|",
-                                   "57664"}));
+    QStringList expected{"57600", "57601", "57603", "|", "57635", "57634", "57637", "|", "57607", "|", "57664"};
+#if TARNWICK_HAS_SOLVER
+    expected << QStringLiteral("|") << QString::number(ID_PLAN_SOLVE);
+#endif
+    QCOMPARE(buttons, expected);
     QCOMPARE(fx.Frame().StandardToolBar()->windowTitle(), QStringLiteral("Standard"));
 
     fx.Frame().UpdateCommandUi();

@@ -21,6 +21,7 @@
 #include "app/command_ids.h"
 #include "doc/ctarnwickdoc.h"
 #include "solve/plan_solve_session.h"
+#include "solve/solve_controller.h"
 #endif
 
 namespace {
@@ -64,7 +65,10 @@ int TakeScreenshot(CTarnwickApp& app, const QString& output, bool planGiven, boo
 #else
     if (solve) return 1;
 #endif
-    frame->resize(1180, solve ? 900 : 620);
+    frame->resize(solve ? 1400 : 1180, solve ? 960 : 620);
+#if TARNWICK_HAS_SOLVER
+    if (solve) frame->resizeDocks({frame->Solver()->Dock()}, {420}, Qt::Vertical);
+#endif
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     return frame->grab().save(output) ? 0 : 1;
 }

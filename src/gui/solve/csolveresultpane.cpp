@@ -93,6 +93,7 @@ CSolveResultPane::CSolveResultPane(QWidget* parent) : QWidget(parent) {
     splitter->addWidget(materials_);
     splitter->addWidget(chartView_);
     splitter->setChildrenCollapsible(false);
+    for (int pane = 0; pane < 3; ++pane) splitter->setStretchFactor(pane, 1);
     resultArea_ = splitter;
     layout->addWidget(resultArea_, 1);
     Refresh();
