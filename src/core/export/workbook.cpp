@@ -1,6 +1,7 @@
 #include "export/workbook.h"
 
 #include <charconv>
+#include <cmath>
 #include <string_view>
 #include <type_traits>
 
@@ -408,7 +409,8 @@ private:
     // "%5.2f" with the padding removed.
     void Amount(float value) { Put(FormatFixed2(value, 0)); }
 
-    // Names are character data: &, < and > become entity references, and what
+    // Names are character data: &, < and > become entity references, line breaks
+    // character references (so that each survives a parser as it is), and what
     // XML 1.0 cannot carry at all (C0 controls other than tab, line feed and
     // carriage return, lone surrogates, U+FFFE and U+FFFF) becomes U+FFFD, the
     // replacement character, so the workbook always stays well-formed.
@@ -421,6 +423,10 @@ private:
                 Put("&lt;");
             } else if (c == u'>') {
                 Put("&gt;");
+            } else if (c == u'\r') {
+                Put("&#13;");  // a parser reads a bare CR, or CR LF, as LF
+            } else if (c == u'\n') {
+                Put("&#10;");  // and the file writer would make it CR LF
             } else if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF ||
                        IsLowSurrogate(c)) {
                 line_.push_back(kReplacement);
@@ -449,9 +455,43 @@ private:
     Text line_;
 };
 
+// An ID as it may appear in a message: short, on one line.
+std::string Quoted(TextView id) {
+    constexpr size_t kShown = 40;
+    Text shown(id.substr(0, kShown));
+    for (char16_t& c : shown)
+        if (c == u'\n' || c == u'\r') c = u' ';
+    return "\"" + ToUtf8(shown) + (id.size() > kShown ? "...\"" : "\"");
+}
+
+// A spreadsheet reads a Number cell only as a finite number: "inf" or "nan" (what
+// "%5.2f" makes of the values beyond) would make it refuse the whole workbook. Says
+// which number of the workbook is not finite, or "" when all are.
+std::string NonFiniteNumber(const Plan& plan) {
+    const std::string suffix = " is not a finite number, which a workbook cannot carry";
+    for (const Material* r = plan.materials.head; r; r = r->next) {
+        if (!std::isfinite(r->available)) return "the available amount of resource " + Quoted(r->id) + suffix;
+        for (const Production* p = plan.productions.head; p; p = p->next) {
+            const Material* ingredient = p->ingredients.FindById(r->id);
+            if (ingredient && !std::isfinite(ingredient->amountPerUnit))
+                return "the amount of resource " + Quoted(r->id) + " that production " + Quoted(p->id) + " needs" +
+                       suffix;
+        }
+    }
+    for (const Production* p = plan.productions.head; p; p = p->next)
+        if (!std::isfinite(p->price - p->cost))
+            return "the unit profit (price less cost) of production " + Quoted(p->id) + suffix;
+    return "";
+}
+
 }  // namespace
 
 bool WriteWorkbook(const Plan& plan, TextView workbookPath, std::string* reason) {
+    // Refused before anything is written, so the previous workbook stays.
+    if (const std::string number = NonFiniteNumber(plan); !number.empty()) {
+        if (reason) *reason = number;
+        return false;
+    }
     Utf16FileWriter file;
     if (file.Open(workbookPath)) {
         WorkbookComposer(plan, file).Write();

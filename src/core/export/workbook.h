@@ -20,8 +20,12 @@ Text WorkbookPathFor(TextView planPath);
 //   profit cells hold a plain 0 instead of a formula;
 // - a plan without materials leaves out the resource constraint (solver_num is then
 //   2N+1), whose ranges would otherwise reach back into the header rows;
-// - names are escaped (&, <, >), and characters XML 1.0 cannot carry (C0 controls
-//   other than tab, LF and CR, lone surrogates, U+FFFE, U+FFFF) are written as U+FFFD.
+// - names are escaped (&, <, > as entities, CR and LF as character references), and
+//   characters XML 1.0 cannot carry (C0 controls other than tab, LF and CR, lone
+//   surrogates, U+FFFE, U+FFFF) are written as U+FFFD;
+// - a plan with a number that is not finite where the workbook holds one (an
+//   available amount, a needed amount, a unit profit) is refused with a reason that
+//   names it, and nothing is written: a spreadsheet refuses "inf" in a Number cell.
 bool WriteWorkbook(const Plan& plan, TextView workbookPath, std::string* reason = nullptr);
 
 }  // namespace tarnwick
