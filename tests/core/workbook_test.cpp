@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <expat.h>
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <set>
 #include <signal.h>
@@ -12,12 +13,16 @@
 #include "build_config.h"
 #include "export/workbook.h"
 #include "temp_folder.h"
+#include "workbook_reader.h"
 
 using namespace tarnwick;
 using tarnwick::testing::ReadBytes;
 using tarnwick::testing::TempFolder;
 using tarnwick::testing::Utf16FileBytes;
 using tarnwick::testing::WriteBytes;
+using tarnwick::testing::Cell;
+using tarnwick::testing::Workbook;
+using tarnwick::testing::WorkbookReader;
 
 namespace {
 
@@ -81,89 +86,6 @@ std::vector<std::string> Lines(const Text& text) {
         lines.push_back(ToUtf8(text.substr(start, lf - start)));
     return lines;
 }
-
-struct Cell {
-    std::string type;
-    Text data;
-    std::string formula;
-    std::vector<std::string> marks;
-};
-
-// What a spreadsheet reads from the workbook, through a conforming XML parser.
-struct Workbook {
-    bool wellFormed = false;
-    std::string error;
-    std::vector<std::pair<std::string, std::string>> names;  // in file order
-    std::vector<std::vector<Cell>> rows;
-    std::string author, lastAuthor;
-    std::string columnCount, rowCount;
-
-    std::string Name(const std::string& name) const {
-        for (const auto& [n, value] : names)
-            if (n == name) return value;
-        return "(none)";
-    }
-};
-
-class WorkbookReader {
-public:
-    static Workbook Read(const std::string& bytes) {
-        WorkbookReader reader;
-        XML_Parser parser = XML_ParserCreateNS(nullptr, '|');
-        XML_SetUserData(parser, &reader);
-        XML_SetElementHandler(parser, Start, End);
-        XML_SetCharacterDataHandler(parser, Characters);
-        reader.book_.wellFormed =
-            XML_Parse(parser, bytes.data(), static_cast<int>(bytes.size()), XML_TRUE) == XML_STATUS_OK;
-        if (!reader.book_.wellFormed) reader.book_.error = XML_ErrorString(XML_GetErrorCode(parser));
-        XML_ParserFree(parser);
-        return reader.book_;
-    }
-
-private:
-    static std::string Local(const XML_Char* name) {
-        const std::string s = name;
-        const auto bar = s.rfind('|');
-        return bar == std::string::npos ? s : s.substr(bar + 1);
-    }
-    static std::string Attribute(const XML_Char** atts, const std::string& local) {
-        for (; *atts; atts += 2)
-            if (Local(atts[0]) == local) return atts[1];
-        return {};
-    }
-    static void XMLCALL Start(void* self, const XML_Char* name, const XML_Char** atts) {
-        auto& r = *static_cast<WorkbookReader*>(self);
-        const std::string element = Local(name);
-        r.text_.clear();
-        if (element == "NamedRange") {
-            r.book_.names.emplace_back(Attribute(atts, "Name"), Attribute(atts, "RefersTo"));
-        } else if (element == "Row") {
-            r.book_.rows.emplace_back();
-        } else if (element == "Cell") {
-            r.book_.rows.back().push_back(Cell{{}, {}, Attribute(atts, "Formula"), {}});
-        } else if (element == "Data") {
-            r.book_.rows.back().back().type = Attribute(atts, "Type");
-        } else if (element == "NamedCell") {
-            r.book_.rows.back().back().marks.push_back(Attribute(atts, "Name"));
-        } else if (element == "Table") {
-            r.book_.columnCount = Attribute(atts, "ExpandedColumnCount");
-            r.book_.rowCount = Attribute(atts, "ExpandedRowCount");
-        }
-    }
-    static void XMLCALL End(void* self, const XML_Char* name) {
-        auto& r = *static_cast<WorkbookReader*>(self);
-        const std::string element = Local(name);
-        if (element == "Data") r.book_.rows.back().back().data = FromUtf8(r.text_);
-        if (element == "Author") r.book_.author = r.text_;
-        if (element == "LastAuthor") r.book_.lastAuthor = r.text_;
-    }
-    static void XMLCALL Characters(void* self, const XML_Char* s, int len) {
-        static_cast<WorkbookReader*>(self)->text_.append(s, static_cast<size_t>(len));
-    }
-
-    Workbook book_;
-    std::string text_;
-};
 
 class WorkbookTest : public ::testing::Test {
 protected:
@@ -337,6 +259,52 @@ TEST_F(WorkbookTest, CharactersXmlCannotCarryBecomeTheReplacementCharacter) {
         EXPECT_EQ(book.rows[0][1].data, c.read) << ToUtf8(c.name);
         EXPECT_EQ(book.rows[6][0].data, c.read) << ToUtf8(c.name);
     }
+}
+
+TEST_F(WorkbookTest, LineBreaksInNamesReachTheCellAsTheyAre) {
+    // A parser reads a bare CR, and CR LF, as LF: only character references keep them.
+    Plan plan;
+    AddProduction(plan, u"two\rlines", 0, 0, 0, 0, {{u"m", 1}});
+    AddMaterial(plan, u"m", u"crlf\r\nand\nlf", 1);
+    const Text text = FileText(Write(plan));
+    EXPECT_NE(text.find(u">two&#13;lines</Data>"), Text::npos);
+    const Workbook book = WriteAndRead(plan);
+    EXPECT_EQ(book.rows[0][1].data, u"two\rlines");
+    EXPECT_EQ(book.rows[6][0].data, u"crlf\r\nand\nlf");
+}
+
+TEST_F(WorkbookTest, NumbersThatAreNotFiniteAreRefusedAndNamed) {
+    // "inf" or "nan" in a Number cell makes a spreadsheet refuse the whole workbook.
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float big = std::numeric_limits<float>::max();
+    struct Case {
+        const char* what;
+        void (*fill)(Plan&);
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"available", [](Plan& p) { AddMaterial(p, u"m", u"M", inf); },
+         "the available amount of resource \"m\" is not a finite number, which a workbook cannot carry"},
+        {"needed", [](Plan& p) { AddMaterial(p, u"m", u"M", 1); AddProduction(p, u"A", 0, 0, 0, 0, {{u"M", NAN}}); },
+         "the amount of resource \"m\" that production \"P-A\" needs is not a finite number, which a workbook "
+         "cannot carry"},
+        {"unit profit", [](Plan& p) { AddProduction(p, u"B", -big, big, 0, 0); },
+         "the unit profit (price less cost) of production \"P-B\" is not a finite number, which a workbook cannot "
+         "carry"},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(folder_.File("plan.xml"), "the previous workbook");
+        Plan plan;
+        c.fill(plan);
+        std::string reason;
+        EXPECT_FALSE(WriteWorkbook(plan, folder_.FileText("plan.xml"), &reason)) << c.what;
+        EXPECT_EQ(reason, c.reason) << c.what;
+        EXPECT_EQ(ReadBytes(folder_.File("plan.xml")), "the previous workbook") << c.what;
+    }
+    // An ingredient that no plan material matches is not in the workbook: no refusal.
+    Plan plan;
+    AddProduction(plan, u"C", 1, 2, 0, 0, {{u"elsewhere", inf}});
+    WriteAndRead(plan);
 }
 
 TEST_F(WorkbookTest, UnitProfitKeepsItsSign) {

@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "export/workbook.h"
 #include "model/plan.h"
 #include "planfile/carried_text.h"
 #include "planfile/plan_file.h"
 #include "text/number.h"
+#include "workbook_reader.h"
 
 namespace tarnwick::testing {
 
@@ -324,10 +326,36 @@ inline std::string ReReadFault(const Plan& plan, const Text& path, const std::st
     return "";
 }
 
+// Whether every number that the workbook holds for `plan` is finite: the available
+// amounts, each production's unit profit (price less cost, in single precision) and
+// the amount of each plan material that each production needs.
+inline bool WorkbookNumbersFinite(const Plan& plan) {
+    for (const Material* m = plan.materials.head; m; m = m->next) {
+        if (!std::isfinite(m->available)) return false;
+        for (const Production* p = plan.productions.head; p; p = p->next) {
+            const Material* need = p->ingredients.FindById(m->id);
+            if (need && !std::isfinite(need->amountPerUnit)) return false;
+        }
+    }
+    for (const Production* p = plan.productions.head; p; p = p->next)
+        if (!std::isfinite(p->price - p->cost)) return false;
+    return true;
+}
+
+// Writes the plan's workbook at `file`: it must be written unless a number in it is
+// not finite, and what is written must keep WorkbookFault's rules. "" when all holds.
+inline std::string WorkbookWriteFault(const Plan& plan, const std::string& file) {
+    std::string reason;
+    const bool written = WriteWorkbook(plan, FromUtf8(file), &reason);
+    if (!written) return WorkbookNumbersFinite(plan) ? "refused: " + reason : "";
+    return WorkbookFault(WorkbookReader::Read(FileBytes(file)), plan);
+}
+
 // The whole round trip of a random plan, in `folder`: as generated, it is written
 // over the previous file exactly when the file can carry all of its texts, and a
 // refusal names the first such text and leaves the previous file; with its texts
-// made carriable it is written, and re-read as ReReadFault checks. "" when all holds.
+// made carriable it is written, its workbook is written and read by an XML parser
+// (WorkbookWriteFault), and it is re-read as ReReadFault checks. "" when all holds.
 inline std::string RoundTripFault(PlanSpec spec, const std::string& folder, bool* refused = nullptr) {
     const std::string file = folder + "/plan.tkw";
     const Text path = FromUtf8(file);
@@ -350,6 +378,8 @@ inline std::string RoundTripFault(PlanSpec spec, const std::string& folder, bool
     Plan plan;
     BuildPlan(spec, plan);
     if (!WritePlanFile(plan, path, &reason)) return "the carriable plan is refused: " + reason;
+    fault = WorkbookWriteFault(plan, folder + "/plan.xml");
+    if (!fault.empty()) return "workbook: " + fault;
     return ReReadFault(plan, path, FileBytes(file));
 }
 
