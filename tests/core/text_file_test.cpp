@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -172,4 +175,54 @@ TEST(SafeFileWriter, LeavesAReadOnlyFileAlone) {
     EXPECT_FALSE(writer.Open(folder.FileText("plan")));
     EXPECT_EQ(writer.Error(), "Permission denied");
     EXPECT_EQ(ReadBytes(folder.File("plan")), "kept");
+}
+
+TEST(SafeFileWriter, ReplacesTheFileALinkPointsToAndKeepsTheLink) {
+    TempFolder folder;
+    std::filesystem::create_directory(folder.File("plans"));
+    WriteBytes(folder.File("plans/real.tkw"), "old");
+    std::filesystem::create_symlink("plans/real.tkw", folder.File("link.tkw"));
+    SafeFileWriter writer;
+    ASSERT_TRUE(writer.Open(folder.FileText("link.tkw"))) << writer.Error();
+    ASSERT_TRUE(writer.Write("new", 3));
+    ASSERT_TRUE(writer.Commit()) << writer.Error();
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.File("link.tkw")));
+    EXPECT_EQ(ReadBytes(folder.File("plans/real.tkw")), "new");
+    EXPECT_EQ(FolderEntries(folder.File("plans")), std::vector<std::string>{"real.tkw"});
+}
+
+TEST(SafeFileWriter, WritesIntoAPipeAndLeavesItAPipe) {
+    // Renaming over a pipe or a device (say /dev/null) would put a plain file there.
+    TempFolder folder;
+    const std::string fifo = folder.File("pipe.xml");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    SafeFileWriter writer;
+    EXPECT_FALSE(writer.Open(FromUtf8(fifo))) << "no reader: refused at once, not waited for";
+    EXPECT_EQ(writer.Error(), "No such device or address");
+
+    std::string received;
+    std::thread reader([&] { received = ReadBytes(fifo); });
+    // The reader's open waits for a writer; retry until it is there.
+    bool opened = false;
+    for (int attempt = 0; attempt < 5000 && !opened; ++attempt) {
+        opened = writer.Open(FromUtf8(fifo));
+        if (!opened) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(opened) << writer.Error();
+    ASSERT_TRUE(writer.Write("through", 7));
+    ASSERT_TRUE(writer.Commit()) << writer.Error();
+    reader.join();
+    EXPECT_EQ(received, "through");
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"pipe.xml"});
+}
+
+TEST(Utf16LineReader, APipeWithoutWriterReadsAsEmptyInsteadOfWaiting) {
+    TempFolder folder;
+    const std::string fifo = folder.File("pipe.tkw");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Utf16LineReader reader;
+    ASSERT_TRUE(reader.Open(FromUtf8(fifo)));
+    Text line;
+    EXPECT_FALSE(reader.ReadLine(line));
 }

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
@@ -24,9 +25,28 @@ bool SafeFileWriter::Fail(int err) {
 bool SafeFileWriter::Open(TextView path) {
     Abort();
     error_.clear();
+    direct_ = false;
     target_ = NativePath(path);
     struct stat st {};
-    if (::stat(target_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Fail(EISDIR);
+    if (::stat(target_.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
+        if (!S_ISREG(st.st_mode)) {
+            // A device or a pipe takes the bytes as they come: there is no file to
+            // replace, and renaming over it would put a plain file in its place.
+            // Without a reader a pipe fails at once (ENXIO) instead of waiting.
+            fd_ = ::open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd_ < 0) return Fail(errno);
+            const int flags = ::fcntl(fd_, F_GETFL);
+            if (flags >= 0) (void)::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+            direct_ = true;
+            return true;
+        }
+        // A link to a file stays a link: the file it points to is the one replaced.
+        if (char* real = ::realpath(target_.c_str(), nullptr)) {
+            target_ = real;
+            std::free(real);
+        }
+    }
     const auto slash = target_.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
     // A file that may not be written to is not replaced behind its owner's back.
@@ -63,6 +83,11 @@ bool SafeFileWriter::Write(const void* data, size_t size) {
 
 bool SafeFileWriter::Commit() {
     if (fd_ < 0) return false;
+    if (direct_) {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0 || Fail(errno);
+    }
     if (::fsync(fd_) != 0) return Fail(errno);
     // Keep the permissions of the file being replaced.
     struct stat st {};
@@ -175,11 +200,20 @@ bool Utf16LineReader::Open(TextView path) {
     overlong_ = false;
     pendingLow_ = 0;
     encoding_ = Encoding::Utf16Le;
-    file_ = std::fopen(NativePath(path).c_str(), "rb");
-    if (!file_) return false;
+    // Opened without waiting: a pipe that nobody writes to reads as empty instead of
+    // holding the caller until a writer comes.
+    const int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
     struct stat st {};
-    if (::fstat(::fileno(file_), &st) != 0 || S_ISDIR(st.st_mode)) {
-        Close();
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    file_ = ::fdopen(fd, "rb");
+    if (!file_) {
+        ::close(fd);
         return false;
     }
     buffer_.resize(kReadBuffer);

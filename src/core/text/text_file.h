@@ -13,7 +13,9 @@ std::string NativePath(TextView path);
 
 // Writes a file safely: everything goes to a temporary file in the target's folder,
 // which is flushed, synced and renamed over the target only by Commit. Until then,
-// and after any failure, the previous file is untouched.
+// and after any failure, the previous file is untouched. A symbolic link to a file
+// stays in place and the file it points to is replaced; a device or a pipe is
+// written directly, as there is nothing to replace.
 class SafeFileWriter {
 public:
     SafeFileWriter() = default;
@@ -33,6 +35,7 @@ private:
     std::string target_;
     std::string temp_;
     int fd_ = -1;
+    bool direct_ = false;  // a device or a pipe, written in place
     std::string error_;
 };
 
