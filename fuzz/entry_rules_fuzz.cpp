@@ -1,8 +1,8 @@
 // The dialogs' entry rules on any typed texts, against a model written from the
 // rules' own tables: every function and every check sequence must give the model's
-// values and the model's one message. Entries that pass, and whose texts the plan
-// file can carry, are then saved as a production with its resource, and must come
-// back from the plan file as they were entered.
+// values and the model's one message. Entries that pass are then saved as a
+// production with its resource, and must come back from the plan file as they were
+// entered, and give a workbook that a spreadsheet reads.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -71,6 +71,14 @@ bool ModelSameKey(TextView a, TextView b) {
         if (fold(a[i]) != fold(b[i])) return false;
     }
     return true;
+}
+
+// The plan file's limits on typed IDs and names, with the dialogs' messages.
+Text ModelCarry(TextView text, TextView forbidden, TextView field, TextView shown) {
+    if (text.find(u'\n') == TextView::npos && text.find(forbidden) == TextView::npos && text.size() <= kMaxCarriedText)
+        return {};
+    if (text.size() > kMaxCarriedText) return Text(field) + u" is too long to be saved in a plan file.";
+    return Text(field) + u" can not contain " + Text(shown) + u" or a line break.";
 }
 
 struct Counted {
@@ -188,10 +196,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     }
     Counted minimum, maximum;
     Amounted price, cost;
+    const Text idCarry = ModelCarry(id, u"\"", u"Production id", u"a double quote (\")");
+    const Text nameCarry = ModelCarry(name, u"</name>", u"Production name", u"\"</name>\"");
     if (id.empty()) message = u"Please input production id.";
     else if (inPlan) message = u"This production is already in the plan.";
+    else if (!idCarry.empty()) message = idCarry;
     else if (name.empty()) message = u"Please input production name.";
     else if (nameInPlan) message = u"This production is already in the plan.";
+    else if (!nameCarry.empty()) message = nameCarry;
     else if (!(minimum = ModelCountStep(add.minimum, true, u"Please input minimum number to make.",
                                        u"Inputed minimum is not a interger.",
                                        u"Minimum number to make can not be larger than 65535.")).ok)
@@ -238,8 +250,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     const Text rName = ModelTrim(resource.name), rId = ModelTrim(resource.id);
     const Text rRequired = ModelTrim(resource.required), rAvailable = ModelTrim(resource.available);
     Text resourceMessage;
+    const Text rNameCarry = ModelCarry(rName, u"</", u"Resource name", u"\"</\"");
+    const Text rIdCarry = ModelCarry(rId, u"\"", u"Resource id", u"a double quote (\")");
     if (rName.empty()) resourceMessage = u"Please input resource name.";
+    else if (!rNameCarry.empty()) resourceMessage = rNameCarry;
     else if (rId.empty()) resourceMessage = u"Please input resource id.";
+    else if (!rIdCarry.empty()) resourceMessage = rIdCarry;
     else if (rRequired.empty()) resourceMessage = u"Please input required amount.";
     else if (!ModelAmountText(rRequired)) resourceMessage = u"Inputed required amount is not a number.";
     else if (rAvailable.empty()) resourceMessage = u"Please input available amount.";
@@ -248,9 +264,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     fuzz::Check(res.name == rName && res.id == rId && res.required == rRequired && res.available == rAvailable
                     ? "" : "trimmed entries", "resource");
 
-    // What the dialogs accept, and the plan file can carry, is saved and read back as entered.
+    // What the dialogs accept is saved, and read back as entered.
     if (!got.Passed() || add.fromDatabase || !res.Passed()) return 0;
-    if (!CanCarryId(id) || !CanCarryProductionName(name) || !CanCarryId(rId) || !CanCarryMaterialName(rName)) return 0;
     auto* production = new Production;
     production->id = id;
     production->name = name;
