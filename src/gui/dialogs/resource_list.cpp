@@ -1,0 +1,49 @@
+#include "dialogs/resource_list.h"
+
+#include <QHeaderView>
+#include <QTreeWidget>
+
+#include "platform/text_edge.h"
+#include "rules/entry_rules.h"
+#include "text/number.h"
+
+void SetUpResourceList(QTreeWidget& list) {
+    list.setSelectionMode(QAbstractItemView::SingleSelection);
+    list.setSelectionBehavior(QAbstractItemView::SelectRows);
+    list.setRootIsDecorated(false);
+    list.setColumnCount(4);
+    list.setHeaderLabels({QStringLiteral("Resource Name"), QStringLiteral("Resource ID"), QStringLiteral("Required"),
+                          QStringLiteral("Available")});
+    const int widths[] = {160, 100, 100, 100};
+    for (int column = 0; column < 4; ++column) {
+        list.setColumnWidth(column, widths[column]);
+        list.headerItem()->setTextAlignment(column, Qt::AlignLeft | Qt::AlignVCenter);
+    }
+}
+
+void AppendResourceRow(QTreeWidget& list, const QString& name, const QString& id, const QString& required,
+                       const QString& available) {
+    list.addTopLevelItem(new QTreeWidgetItem(QStringList{name, id, required, available}));
+}
+
+QTreeWidgetItem* SelectedResourceRow(const QTreeWidget& list) {
+    const QList<QTreeWidgetItem*> selected = list.selectedItems();
+    return selected.isEmpty() ? nullptr : selected.constFirst();
+}
+
+tarnwick::Text ResourceRowId(const QTreeWidgetItem& row) { return platform::ToText(row.text(1)); }
+
+tarnwick::Material* NewIngredient(const tarnwick::Text& name, const tarnwick::Text& id, const tarnwick::Text& required,
+                                  const tarnwick::Text& available) {
+    auto* ingredient = new tarnwick::Material;
+    ingredient->name = name;
+    ingredient->id = id;
+    ingredient->amountPerUnit = tarnwick::ToAmount(required);
+    ingredient->available = tarnwick::ToAmount(available);
+    return ingredient;
+}
+
+tarnwick::Text ProductionLabel(const tarnwick::Production& production) {
+    return production.name + u'[' + tarnwick::FormatCount(production.minimum) + u',' +
+           tarnwick::FormatCount(production.maximum) + u']';
+}
