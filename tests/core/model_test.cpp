@@ -201,3 +201,30 @@ TEST(DemoPlan, FirstPlanOfARunHasTheKnownValues) {
     GenerateDemoPlan(second, random);
     EXPECT_NE(second.productions.head->cost + second.productions.head->price, 991.0f + 1995.0f);
 }
+
+TEST(DemoPlan, CompletedProductionHasTheKnownValuesAndDrawsThirtyTwo) {
+    RandomSource random;
+    Production p;
+    p.id = u"D1";
+    CompleteDemoProduction(p, random);
+    EXPECT_EQ(p.cost, 541.0f);
+    EXPECT_EQ(p.price, 1467.0f);
+    ASSERT_EQ(p.ingredients.count, 15);
+    EXPECT_EQ(Names(p.ingredients).front(), u"M1");
+    EXPECT_EQ(Names(p.ingredients).back(), u"M9");
+    const Material* first = p.ingredients.FindById(u"1");
+    EXPECT_EQ(first->name, u"M1");
+    EXPECT_NEAR(first->amountPerUnit, 196.652f, 0.001f);
+    EXPECT_NEAR(first->available, 90.874f, 0.001f);
+    for (int i = 1; i <= 15; ++i) {
+        const Material* m = p.ingredients.FindById(FromUtf8(std::to_string(i)));
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->name, u"M" + m->id);
+        EXPECT_EQ(m->price, 0.0f);
+        EXPECT_GE(m->amountPerUnit, 100.0f);
+        EXPECT_LE(m->amountPerUnit, 600.0f);
+        EXPECT_GE(m->available, 10.0f);
+        EXPECT_LE(m->available, 110.0f);
+    }
+    EXPECT_EQ(random.Next(), 14771);  // the 33rd value of the sequence
+}

@@ -46,4 +46,20 @@ void GenerateDemoPlan(Plan& plan, RandomSource& random) {
     }
 }
 
+void CompleteDemoProduction(Production& production, RandomSource& random) {
+    production.cost = static_cast<float>(random.Next() % 1000 + 500);
+    production.price = static_cast<float>(random.Next() % 1000 + 1000);
+    for (int i = 1; i <= 15; ++i) {
+        auto* ingredient = new Material;
+        ingredient->id = Decimal(i);
+        ingredient->name = u"M" + ingredient->id;
+        // Single-precision ratio and scale, then the offset in double.
+        const float perUnit = static_cast<float>(random.Next()) / 32767.0f * 500.0f;
+        ingredient->amountPerUnit = static_cast<float>(static_cast<double>(perUnit) + 100.0);
+        const float available = static_cast<float>(random.Next()) / 32767.0f * 100.0f;
+        ingredient->available = static_cast<float>(static_cast<double>(available) + 10.0);
+        production.ingredients.Add(ingredient);
+    }
+}
+
 }  // namespace tarnwick
