@@ -5,11 +5,14 @@
 // "Edit Production" (313) menus. Items carry no link to their production: the link is
 // the label (ProductionList::FindByLabel).
 //
-// The editing side (the commands of menus 312/313 and the production dialogs' window
-// messages) plugs in through the protected virtuals under "Production commands".
+// The editing side (the commands of menus 312/313, the two modeless production dialogs
+// and their window messages) lives in cleftview_production.cpp.
 #include <QPoint>
 #include <QTreeWidget>
+#include <memory>
 
+#include "dialogs/cdlgaddproduction.h"
+#include "dialogs/cdlgeditproduction.h"
 #include "platform/menu_template.h"
 #include "platform/view.h"
 
@@ -51,14 +54,25 @@ public:
     CChildFrame* ChildFrame() const { return m_pChildFrame; }
     tarnwick::Plan* Plan() const { return m_pPlan; }
 
+    // Files a new production into the plan and the tree and takes it over. One
+    // confirmed without resources (the Add dialog's database option) is first given
+    // demo values. A production whose ID the plan holds already is not filed: the user
+    // is told, and it goes back to the Add dialog when that has none.
+    void AddProduction(std::unique_ptr<tarnwick::Production> production);
+    // Copies into the plan materials each ingredient whose ID they lack.
+    void AddMissingMaterials(const tarnwick::Production& production);
+
+    CDLGAddProduction& AddDialog() { return m_addDlg; }
+    CDLGEditProduction& EditDialog() { return m_editDlg; }
+
 protected:
-    // Production commands: the editing side overrides these. The commands arrive from
-    // the context menus; the messages are posted by the production dialogs.
-    virtual void WireProductionDialogs() {}
-    virtual void OnAddProduction() {}                                  // 32784, menu 312
-    virtual void OnEditProduction() {}                                 // 32785, menu 313
-    virtual void OnProductionAdded(const platform::WindowMessage&) {}  // WM_PRODUCTION_ADDED
-    virtual void OnProductionChanged(const platform::WindowMessage&) {}  // WM_PRODUCTION_CHANGED
+    // Production commands. The commands arrive from the context menus; the messages
+    // are posted by the production dialogs.
+    virtual void WireProductionDialogs();
+    virtual void OnAddProduction();                                  // 32784, menu 312
+    virtual void OnEditProduction();                                 // 32785, menu 313
+    virtual void OnProductionAdded(const platform::WindowMessage&);    // WM_PRODUCTION_ADDED
+    virtual void OnProductionChanged(const platform::WindowMessage&);  // WM_PRODUCTION_CHANGED
 
     void mousePressEvent(QMouseEvent* event) override;
     void customEvent(QEvent* event) override;
@@ -78,4 +92,6 @@ private:
     CTarnwickView* m_pListView = nullptr;
     QPoint m_ptMenu;
     tarnwick::Plan* m_pPlan = nullptr;
+    CDLGEditProduction m_editDlg;
+    CDLGAddProduction m_addDlg;
 };
