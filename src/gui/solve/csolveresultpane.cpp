@@ -135,11 +135,19 @@ void CSolveResultPane::Refresh() {
     ShowResult();
 }
 
+// removeAxis hands the axis back to the caller, so it must be deleted here.
+static void RemoveSeriesAndAxes(QChart* chart) {
+    chart->removeAllSeries();
+    for (QAbstractAxis* axis : chart->axes()) {
+        chart->removeAxis(axis);
+        delete axis;
+    }
+}
+
 void CSolveResultPane::ClearResult() {
     productions_->setRowCount(0);
     materials_->setRowCount(0);
-    chartView_->chart()->removeAllSeries();
-    for (QAbstractAxis* axis : chartView_->chart()->axes()) chartView_->chart()->removeAxis(axis);
+    RemoveSeriesAndAxes(chartView_->chart());
     chartView_->chart()->setTitle(QString());
     resultArea_->setEnabled(false);
 }
@@ -199,8 +207,7 @@ void CSolveResultPane::ShowResult() {
 void CSolveResultPane::FillChart() {
     const SolveResult& result = session_->Result();
     QChart* chart = chartView_->chart();
-    chart->removeAllSeries();
-    for (QAbstractAxis* axis : chart->axes()) chart->removeAxis(axis);
+    RemoveSeriesAndAxes(chart);
 
     const int total = static_cast<int>(result.materials.size());
     const int shown = std::min(total, solve_result::kChartMaterials);
