@@ -145,8 +145,12 @@ std::vector<double> StartingPlan(const PlanModel& model) {
     return std::vector<double>(x.begin(), x.end());
 }
 
-// CBC's own driver with its default strategy (preprocessing, cuts, heuristics), as its
-// command line runs it, in-process and silent.
+// CBC's own driver, as its command line runs it, in-process and silent, with a lean
+// search suited to these models: a row per material and short integer ranges. Cuts
+// barely move their bound (a knapsack row yields little) while every cut row slows
+// each node, and of the heuristics only rounding pays for itself beside the starting
+// plan; the rest cost more time than the nodes they save. Trusting a variable's
+// pseudo-costs after one strong branch, not ten, saves more than it loses.
 void RunBranchAndCut(CbcModel& mip, SearchControl& control) {
     const SolveOptions& options = *control.options;
     SearchEvents events(&control);
@@ -164,7 +168,8 @@ void RunBranchAndCut(CbcModel& mip, SearchControl& control) {
     }
     // Wall-clock time throughout: it is what a limit means to the planner, and it
     // spares the driver a system call for CPU time at every node.
-    std::vector<std::string> args{"tarnwick", "-log", "0", "-timeMode", "elapsed"};
+    std::vector<std::string> args{"tarnwick", "-log", "0", "-timeMode", "elapsed", "-cutsOnOff", "off",
+                                  "-heuristicsOnOff", "off", "-roundingHeuristic", "on", "-trustPseudoCosts", "1"};
     // CBC keeps both limits as ints.
     constexpr long long kMostCbcTakes = 2147483647;
     if (options.nodeLimit > 0)
