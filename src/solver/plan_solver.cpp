@@ -187,19 +187,30 @@ void RunBranchAndCut(CbcModel& mip, SearchControl& control) {
 }
 
 // The relaxation's prices, in the planner's sense: what one more unit of a material,
-// or one more unit made, would add to the total profit.
-void AddSensitivity(const PlanModel& model, SolveResult& result) {
-    OsiClpSolverInterface lp;
-    LoadModel(model, lp);
+// or one more unit made, would add to the total profit. Empty unless it was solved.
+struct RelaxationPrices {
+    std::vector<double> materials;
+    std::vector<double> productions;
+};
+
+// Solves the relaxation loaded in `lp`, which keeps its optimal basis for the search to
+// start from.
+RelaxationPrices SolveRelaxation(OsiClpSolverInterface& lp) {
     lp.initialSolve();
-    if (!lp.isProvenOptimal()) return;
+    if (!lp.isProvenOptimal()) return {};
     // Osi gives the prices of the problem as posed, a maximisation here; the sign is
     // pinned by the solver tests.
     const double* rowPrice = lp.getRowPrice();
     const double* reducedCost = lp.getReducedCost();
-    for (size_t j = 0; j < result.materials.size(); ++j) result.materials[j].shadowPrice = Clean(rowPrice[j]);
+    return {{rowPrice, rowPrice + lp.getNumRows()}, {reducedCost, reducedCost + lp.getNumCols()}};
+}
+
+void AddSensitivity(const RelaxationPrices& prices, SolveResult& result) {
+    if (prices.materials.size() != result.materials.size() || prices.productions.size() != result.productions.size())
+        return;
+    for (size_t j = 0; j < result.materials.size(); ++j) result.materials[j].shadowPrice = Clean(prices.materials[j]);
     for (size_t k = 0; k < result.productions.size(); ++k)
-        result.productions[k].reducedCost = Clean(reducedCost[k]);
+        result.productions[k].reducedCost = Clean(prices.productions[k]);
     result.hasSensitivity = true;
 }
 
@@ -248,15 +259,23 @@ SolveResult Solve(const PlanModel& model, const SolveOptions& options, CancelTok
     SolveResult result;
     const size_t n = model.productions.size();
     std::vector<double> best;
+    RelaxationPrices prices;
     result.problems = FindPlanProblems(model);
     if (!result.problems.empty()) {
         const bool notFinite = result.problems.front().kind == PlanProblem::Kind::NotFinite;
         result.status = notFinite ? SolveStatus::NotSolvable : SolveStatus::Infeasible;
+        if (!notFinite && n > 0) {
+            OsiClpSolverInterface lp;
+            LoadModel(model, lp);
+            prices = SolveRelaxation(lp);
+        }
     } else if (n == 0) {
         result.status = SolveStatus::Optimal;
     } else {
+        // The relaxation is solved once: for its prices, and as the search's root.
         OsiClpSolverInterface lp;
         LoadModel(model, lp);
+        prices = SolveRelaxation(lp);
         for (int k = 0; k < static_cast<int>(n); ++k) lp.setInteger(k);
         SearchControl control;
         control.model = &model;
@@ -287,7 +306,7 @@ SolveResult Solve(const PlanModel& model, const SolveOptions& options, CancelTok
     result.hasPlan = result.status == SolveStatus::Optimal || result.status == SolveStatus::StoppedWithPlan;
     DescribePlan(model, best, result);
     if (result.status == SolveStatus::Optimal) result.bound = result.totalProfit;
-    if (result.status != SolveStatus::NotSolvable && n > 0) AddSensitivity(model, result);
+    AddSensitivity(prices, result);
     result.seconds = Since(start);
     return result;
 }
