@@ -4,6 +4,7 @@
 // the same optimum, within glpsol's tolerance. The ratios are printed after the run.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "model/demo_plan.h"
@@ -38,9 +40,11 @@ struct PlanSet {
     std::vector<std::unique_ptr<Plan>> plans;
 };
 
-// The first demo plan, and three plans each of 200 and 2,000 productions drawn one
-// after the other from a fresh run's sequence. Their materials bind (tightness 0.7)
-// without making the proof of optimality a matter of minutes.
+// The first demo plan, twelve plans of 200 productions and three of 2,000, each size
+// drawn one after the other from a fresh run's sequence. Their materials bind
+// (tightness 0.7) without making the proof of optimality a matter of minutes. How
+// long a proof takes varies from plan to plan by a factor of ten or more, so the
+// smaller size, quick to solve, takes more plans for a steady figure.
 std::vector<PlanSet>& Sets() {
     static std::vector<PlanSet> sets = [] {
         std::vector<PlanSet> all;
@@ -49,10 +53,10 @@ std::vector<PlanSet>& Sets() {
         demo.plans.push_back(std::make_unique<Plan>());
         GenerateDemoPlan(*demo.plans.back(), fresh);
         all.push_back(std::move(demo));
-        for (int size : {200, 2000}) {
+        for (const auto [size, count] : {std::pair{200, 12}, std::pair{2000, 3}}) {
             PlanSet set{std::to_string(size), {}};
             RandomSource sequence;
-            for (int i = 0; i < 3; ++i) {
+            for (int i = 0; i < count; ++i) {
                 set.plans.push_back(std::make_unique<Plan>());
                 testing::GenerateScaledPlan(*set.plans.back(), size, sequence, 0.7);
             }
@@ -87,12 +91,36 @@ std::map<const Plan*, double>& Optima() {
     return optima;
 }
 
+// Each plan's total time and count of solves by each side, to tell how many plans
+// each side solves faster behind the sums.
+struct PlanTimes {
+    double seconds = 0;
+    int runs = 0;
+    double Mean() const { return runs ? seconds / runs : 0; }
+};
+std::map<const Plan*, PlanTimes>& OurTimes() {
+    static std::map<const Plan*, PlanTimes> times;
+    return times;
+}
+std::map<const Plan*, PlanTimes>& GlpsolTimes() {
+    static std::map<const Plan*, PlanTimes> times;
+    return times;
+}
+
+void Record(std::map<const Plan*, PlanTimes>& times, const Plan* plan, std::chrono::steady_clock::time_point start) {
+    PlanTimes& t = times[plan];
+    t.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ++t.runs;
+}
+
 void BM_Solve(benchmark::State& state, size_t set) {
     for (auto _ : state) {
         for (const auto& plan : Sets()[set].plans) {
             solver::SolveOptions options;
             options.timeLimitSeconds = kLimitSeconds;
+            const auto start = std::chrono::steady_clock::now();
             const solver::SolveResult result = solver::Solve(*plan, options);
+            Record(OurTimes(), plan.get(), start);
             if (result.status != solver::SolveStatus::Optimal) {
                 state.SkipWithError("no optimum within the limit");
                 return;
@@ -138,12 +166,14 @@ void BM_Glpsol(benchmark::State& state, size_t set) {
     const std::string solution = (Scratch().path / "solution.txt").string();
     for (auto _ : state) {
         for (const auto& plan : Sets()[set].plans) {
+            const auto start = std::chrono::steady_clock::now();
             std::string reason;
             if (!solver::WriteLpFile(solver::BuildModel(*plan), FromUtf8(lp), &reason)) {
                 state.SkipWithError(reason.c_str());
                 return;
             }
             const double objective = RunGlpsol(lp, solution);
+            Record(GlpsolTimes(), plan.get(), start);
             const auto expected = Optima().find(plan.get());
             // glpsol prunes with a relative objective tolerance (1e-7 by default), so on a
             // profit of ten million it may stop one short of the optimum CBC proves.
@@ -175,12 +205,17 @@ public:
     }
 
     void PrintRatios() const {
-        std::printf("\nIn-process solve / glpsol on the same LP file (same run; below 1 is faster):\n");
+        std::printf("\nIn-process solve / glpsol on the same LP files, all of a set's plans (same run; below 1 is faster):\n");
         for (const PlanSet& set : Sets()) {
             const auto ours = Find("BM_Solve/" + set.name), theirs = Find("BM_Glpsol/" + set.name);
             if (!ours || !theirs) continue;
-            std::printf("  %-5s (%zu plan%s): %.2fx (%.1f ms / %.1f ms)\n", set.name.c_str(), set.plans.size(),
-                        set.plans.size() == 1 ? "" : "s", *ours / *theirs, *ours, *theirs);
+            // Plans on which the in-process solve took longer on average than glpsol.
+            int slower = 0;
+            for (const auto& plan : set.plans)
+                if (OurTimes()[plan.get()].Mean() > GlpsolTimes()[plan.get()].Mean()) ++slower;
+            std::printf("  %-5s (%zu plan%s): %.2fx (%.1f ms / %.1f ms), slower on %d of %zu\n", set.name.c_str(),
+                        set.plans.size(), set.plans.size() == 1 ? "" : "s", *ours / *theirs, *ours, *theirs, slower,
+                        set.plans.size());
         }
     }
 
