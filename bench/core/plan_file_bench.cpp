@@ -189,7 +189,7 @@ void BM_PlanFileLines(benchmark::State& state) {
         Utf16LineReader reader;
         reader.SetLineLimit(kMaxPlanFileLine);
         if (!reader.Open(path)) state.SkipWithError("open failed");
-        Text line;
+        TextView line;  // in place, as the plan file reader takes them
         size_t lines = 0;
         while (reader.ReadLine(line)) ++lines;
         benchmark::DoNotOptimize(lines);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "model/demo_plan.h"
@@ -122,12 +124,14 @@ TEST(MaterialList, ManyRandomAddsMatchTheWalkingRule) {
     struct Ref { Text id, name; };
     std::vector<Ref> reference;
     MaterialList list;
+    std::vector<Text> removed;
     std::mt19937 rng(7);
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 4000; ++i) {
         Text id = u"k" + FormatCount(rng() % 2000);
         if (rng() % 2) id[0] = u'K';  // the same ID in other letter case
-        Text name = u"N" + FormatCount(rng() % 300);
-        if (rng() % 2) name[0] = u'n';
+        // First in name order, as files come (the name index is not built yet), then any order.
+        Text name = i < 1000 ? u"A" + FormatCount(100000 + i) : u"N" + FormatCount(rng() % 300);
+        if (rng() % 2) name[0] = char16_t(name[0] + 32);
         const bool duplicate = std::any_of(reference.begin(), reference.end(),
                                            [&](const Ref& r) { return EqualIgnoringAsciiCase(r.id, id); });
         auto at = std::find_if(reference.begin(), reference.end(),
@@ -142,8 +146,19 @@ TEST(MaterialList, ManyRandomAddsMatchTheWalkingRule) {
         if (rng() % 10 == 0 && !reference.empty()) {
             const size_t victim = rng() % reference.size();
             list.RemoveById(reference[victim].id);
+            removed.push_back(reference[victim].id);
             reference.erase(reference.begin() + static_cast<long>(victim));
         }
+    }
+    for (const Ref& r : reference) {
+        const Material* found = list.FindById(r.id);
+        ASSERT_NE(found, nullptr) << ToUtf8(r.id);
+        EXPECT_EQ(found->id, r.id);
+    }
+    for (const Text& id : removed) {
+        const bool listed = std::any_of(reference.begin(), reference.end(),
+                                        [&](const Ref& r) { return EqualIgnoringAsciiCase(r.id, id); });
+        EXPECT_EQ(list.FindById(id) != nullptr, listed) << ToUtf8(id);
     }
     size_t i = 0;
     for (Material* m = list.head; m; m = m->next, ++i) {
@@ -152,6 +167,39 @@ TEST(MaterialList, ManyRandomAddsMatchTheWalkingRule) {
     }
     EXPECT_EQ(i, reference.size());
     ExpectConsistent(list);
+}
+
+// Records made on one thread and freed on another, while both keep making more, as a
+// plan read on a parsing thread and closed on the interface thread does.
+TEST(RecordPool, RecordsMoveBetweenThreads) {
+    std::vector<std::thread> makers;
+    std::vector<std::vector<Material*>> made(4);
+    for (size_t t = 0; t < made.size(); ++t)
+        makers.emplace_back([&, t] {
+            for (int i = 0; i < 20000; ++i) {
+                auto* m = new Material;
+                m->available = static_cast<float>(t * 100000 + static_cast<size_t>(i));
+                made[t].push_back(m);
+            }
+        });
+    for (auto& maker : makers) maker.join();
+    std::set<const void*> seen;
+    for (size_t t = 0; t < made.size(); ++t)
+        for (size_t i = 0; i < made[t].size(); ++i) {
+            EXPECT_TRUE(seen.insert(made[t][i]).second) << "a block handed out twice";
+            EXPECT_EQ(made[t][i]->available, static_cast<float>(t * 100000 + i));
+        }
+    std::thread freer([&] {
+        for (auto& list : made)
+            for (Material* m : list) delete m;
+    });
+    std::vector<Production*> more;
+    for (int i = 0; i < 20000; ++i) more.push_back(new Production);
+    freer.join();
+    for (Production* p : more) {
+        EXPECT_TRUE(p->ingredients.head == nullptr && p->id.empty());
+        delete p;
+    }
 }
 
 TEST(RandomSource, FollowsTheCRuntimeSequence) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
+#include <random>
 
 #include "text/number.h"
 #include "text/text.h"
@@ -32,6 +34,31 @@ TEST(Number, IgnoresACommaDecimalLocale) {
     EXPECT_EQ(ParseDouble(u"2.75"), 2.75);
     std::setlocale(LC_ALL, saved.c_str());
     if (!switched) GTEST_SKIP() << "no comma-decimal locale installed";
+}
+
+// Plain decimals take a shortcut; it must round and stop exactly where the general
+// conversion does, at every length around its fifteen-digit edge.
+TEST(Number, PlainDecimalsReadAsTheGeneralConversionReadsThem) {
+    std::mt19937 random(7);
+    const std::string tails[] = {"", "</price>", ".", "e2", "5", "x", ".5.", ","};
+    for (int round = 0; round < 20000; ++round) {
+        std::string text = random() % 4 == 0 ? "-" : "";
+        const int whole = static_cast<int>(random() % 12), fraction = static_cast<int>(random() % 9);
+        for (int k = 0; k < whole; ++k) text += char('0' + random() % 10);
+        if (random() % 3) text += '.';
+        for (int k = 0; k < fraction; ++k) text += char('0' + random() % 10);
+        const std::string number = text;
+        text += tails[random() % std::size(tails)];
+        const std::string_view body = number[0] == '-' ? std::string_view(number).substr(1) : number;
+        double expected = 0;
+        auto [end, error] = std::from_chars(text.data() + (number[0] == '-'), text.data() + text.size(), expected,
+                                            std::chars_format::general);
+        if (error != std::errc() || body.empty() || body == ".") continue;  // not a plain decimal
+        if (number[0] == '-') expected = -expected;
+        size_t consumed = 0;
+        EXPECT_EQ(ParseDouble(FromUtf8(text), &consumed), expected) << text;
+        EXPECT_EQ(consumed, static_cast<size_t>(end - text.data())) << text;
+    }
 }
 
 TEST(Number, ParsesLikeTheCLibrary) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -20,19 +21,27 @@ using tarnwick::testing::WriteBytes;
 
 namespace {
 
+// Reads every line twice, copied and in place, and expects the two ways to agree.
 std::vector<Text> ReadAllLines(const std::string& path, size_t limit = static_cast<size_t>(-1),
                                std::vector<bool>* overlong = nullptr) {
-    Utf16LineReader reader;
-    reader.SetLineLimit(limit);
-    EXPECT_TRUE(reader.Open(FromUtf8(path)));
-    std::vector<Text> lines;
-    Text line;
-    while (reader.ReadLine(line)) {
-        lines.push_back(line);
-        if (overlong) overlong->push_back(reader.Overlong());
+    std::vector<Text> lines[2];
+    std::vector<bool> cut[2];
+    for (int inPlace = 0; inPlace < 2; ++inPlace) {
+        Utf16LineReader reader;
+        reader.SetLineLimit(limit);
+        EXPECT_TRUE(reader.Open(FromUtf8(path)));
+        Text copied;
+        TextView view;
+        while (inPlace ? reader.ReadLine(view) : reader.ReadLine(copied)) {
+            lines[inPlace].push_back(inPlace ? Text(view) : copied);
+            cut[inPlace].push_back(reader.Overlong());
+        }
+        EXPECT_TRUE(inPlace ? view.empty() : copied.empty()) << "past the end comes an empty line";
     }
-    EXPECT_TRUE(line.empty()) << "past the end comes an empty line";
-    return lines;
+    EXPECT_EQ(lines[0], lines[1]) << "lines read in place differ from lines copied";
+    EXPECT_EQ(cut[0], cut[1]);
+    if (overlong) *overlong = cut[0];
+    return lines[0];
 }
 
 std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
@@ -97,6 +106,44 @@ TEST(Utf16LineReader, LineLimitCutsLongLinesAndReportsThem) {
             << name;
         EXPECT_EQ(overlong, (std::vector<bool>{false, true, false, false})) << name;
     }
+}
+
+// Lines of every length, across many refills of the buffer and longer than it.
+TEST(Utf16LineReader, LinesAcrossTheBufferComeWhole) {
+    TempFolder folder;
+    std::mt19937 random(3);
+    std::vector<Text> expected;
+    std::string bytes = "\xFF\xFE";
+    auto put = [&](TextView units) {
+        for (const char16_t c : units) {
+            bytes.push_back(static_cast<char>(c & 0xFF));
+            bytes.push_back(static_cast<char>(c >> 8));
+        }
+    };
+    for (int i = 0; i < 4000; ++i) {
+        const size_t length = i % 997 == 0 ? 300000 + random() % 1000 : random() % 1500;
+        Text line(length, u'x');
+        for (auto& c : line) c = static_cast<char16_t>(u'a' + random() % 26);
+        if (random() % 5 == 0 && line.size() > 1) line[random() % (line.size() - 1)] = u'\r';  // a lone CR stays
+        expected.push_back(line);
+        put(line);
+        put(random() % 2 ? u"\r\n" : u"\n");
+    }
+    WriteBytes(folder.File("f"), bytes);
+    EXPECT_EQ(ReadAllLines(folder.File("f")), expected);
+    std::vector<bool> overlong;
+    const std::vector<Text> cut = ReadAllLines(folder.File("f"), 1000, &overlong);
+    size_t next = 0;
+    for (const Text& line : expected) {
+        // A line over the limit comes in pieces, all but the last marked.
+        for (size_t from = 0; from == 0 || from < line.size(); from += 1000) {
+            ASSERT_LT(next, cut.size());
+            EXPECT_EQ(cut[next], line.substr(from, 1000));
+            EXPECT_EQ(overlong[next], from + 1000 < line.size());
+            ++next;
+        }
+    }
+    EXPECT_EQ(next, cut.size());
 }
 
 TEST(Utf16LineReader, RefusesMissingFilesAndFolders) {

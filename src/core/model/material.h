@@ -1,5 +1,6 @@
 #pragma once
 #include "model/record_list.h"
+#include "model/record_pool.h"
 
 namespace tarnwick {
 
@@ -18,6 +19,7 @@ struct Material {
     Material() = default;
     Material(const Material&) = delete;
     Material& operator=(const Material&) = delete;
+    TARNWICK_POOLED_RECORD
 };
 
 using MaterialList = RecordList<Material>;

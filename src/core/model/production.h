@@ -21,6 +21,7 @@ struct Production {
     Production() = default;
     Production(const Production&) = delete;
     Production& operator=(const Production&) = delete;
+    TARNWICK_POOLED_RECORD
 };
 
 class ProductionList : public RecordList<Production> {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <set>
+#include <vector>
 
 #include "text/text.h"
 
@@ -10,9 +11,12 @@ namespace tarnwick {
 // (ignoring ASCII case; among equal names the record added last stands first)
 // with IDs unique ignoring ASCII case. Callers walk it from `head` by `next`.
 //
-// Two ordered indexes keep Add and RemoveById logarithmic: the set of IDs and,
-// for every distinct folded name, the first record that carries it. The
-// indexes rely on a record's `id` and `name` never changing while it is listed.
+// Two indexes keep Add and RemoveById at most logarithmic: a hash of the IDs and,
+// for every distinct folded name, the first record that carries it. The name index
+// is built only once a record has to go anywhere but last: files and generators
+// hand records over in name order, and a million ordered set nodes would cost more
+// than the records themselves. The indexes rely on a record's `id` and `name` never
+// changing while it is listed.
 template <typename Record>
 class RecordList {
 public:
@@ -30,25 +34,22 @@ public:
     int32_t Add(Record* record) {
         Trim(record->id);
         Trim(record->name);
-        // At most one descent per index, none for a record that goes last (files and
-        // generators hand records over in order); the places found are insertion hints.
-        const bool idIsLast = ids_.empty() || CompareIgnoringAsciiCase((*ids_.rbegin())->id, record->id) < 0;
-        const auto idPlace = idIsLast ? ids_.end() : ids_.lower_bound(TextView(record->id));
-        if (idPlace != ids_.end() && EqualIgnoringAsciiCase((*idPlace)->id, record->id)) {
+        const size_t hash = HashId(record->id);
+        if (ids_.Find(record->id, hash)) {
             delete record;
             return 0;
         }
         record->next = nullptr;
         record->prev = nullptr;
-        const bool nameIsLast = !tail || CompareIgnoringAsciiCase(tail->name, record->name) < 0;
-        auto group = nameIsLast ? firstByName_.end() : firstByName_.lower_bound(TextView(record->name));
-        if (group == firstByName_.end()) {
+        if (!tail || CompareIgnoringAsciiCase(tail->name, record->name) < 0) {
             record->prev = tail;
             if (tail) tail->next = record; else head = record;
             tail = record;
-            firstByName_.insert(firstByName_.end(), record);
+            if (nameIndexed_) firstByName_.insert(firstByName_.end(), record);
         } else {
-            Record* before = *group;
+            if (!nameIndexed_) IndexNames();
+            auto group = firstByName_.lower_bound(TextView(record->name));
+            Record* before = *group;  // exists: the tail's name is not below the newcomer's
             record->next = before;
             record->prev = before->prev;
             if (before == head) head = record; else before->prev->next = record;
@@ -59,21 +60,22 @@ public:
             }
             firstByName_.insert(group, record);
         }
-        ids_.insert(idPlace, record);
+        ids_.Insert(record, hash);
         return ++count;
     }
 
     // Removes the record whose ID equals `id` ignoring ASCII case; `id` is not trimmed.
     void RemoveById(TextView id) {
-        auto it = ids_.find(id);
-        if (it == ids_.end()) return;
-        Record* record = *it;
-        ids_.erase(it);
-        auto group = firstByName_.find(record);
-        if (group != firstByName_.end() && *group == record) {
-            firstByName_.erase(group);
-            if (record->next && EqualIgnoringAsciiCase(record->next->name, record->name))
-                firstByName_.insert(record->next);
+        Record* record = ids_.Find(id, HashId(id));
+        if (!record) return;
+        ids_.Erase(record);
+        if (nameIndexed_) {
+            auto group = firstByName_.find(record);
+            if (group != firstByName_.end() && *group == record) {
+                firstByName_.erase(group);
+                if (record->next && EqualIgnoringAsciiCase(record->next->name, record->name))
+                    firstByName_.insert(record->next);
+            }
         }
         --count;
         if (record->prev) record->prev->next = record->next; else head = record->next;
@@ -82,10 +84,7 @@ public:
     }
 
     // The listed record whose ID equals `id` ignoring ASCII case, or none.
-    Record* FindById(TextView id) const {
-        auto it = ids_.find(id);
-        return it == ids_.end() ? nullptr : *it;
-    }
+    Record* FindById(TextView id) const { return ids_.Find(id, HashId(id)); }
 
     void Clear() {
         Record* r = head;
@@ -96,20 +95,79 @@ public:
         }
         head = tail = nullptr;
         count = 0;
-        ids_.clear();
+        ids_.Clear();
         firstByName_.clear();
+        nameIndexed_ = false;
     }
 
 private:
-    struct ById {
-        using is_transparent = void;
-        static TextView Key(const Record* r) { return r->id; }
-        static TextView Key(TextView t) { return t; }
-        template <typename A, typename B>
-        bool operator()(const A& a, const B& b) const {
-            return CompareIgnoringAsciiCase(Key(a), Key(b)) < 0;
+    static size_t HashId(TextView id) {
+        uint64_t h = 14695981039346656037ull;  // FNV-1a over the folded code units
+        for (const char16_t c : id) h = (h ^ FoldAscii(c)) * 1099511628211ull;
+        return static_cast<size_t>(h ^ (h >> 29));
+    }
+
+    // Open addressing with linear probing; erasing shifts the run back, so no
+    // tombstones pile up under many removals.
+    class IdHash {
+    public:
+        Record* Find(TextView id, size_t hash) const {
+            if (slots_.empty()) return nullptr;
+            for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+                const Slot& s = slots_[i];
+                if (!s.record) return nullptr;
+                if (s.hash == hash && EqualIgnoringAsciiCase(s.record->id, id)) return s.record;
+            }
         }
+        void Insert(Record* record, size_t hash) {
+            if (2 * (used_ + 1) > slots_.size()) Grow();
+            Place(Slot{record, hash});
+            ++used_;
+        }
+        void Erase(Record* record) {
+            size_t i = HashId(record->id) & mask_;
+            while (slots_[i].record != record) i = (i + 1) & mask_;
+            // Pull back every later entry of the run that may not stay behind the gap.
+            for (size_t j = (i + 1) & mask_; slots_[j].record; j = (j + 1) & mask_) {
+                const size_t home = slots_[j].hash & mask_;
+                if (((j - home) & mask_) >= ((j - i) & mask_)) {
+                    slots_[i] = slots_[j];
+                    i = j;
+                }
+            }
+            slots_[i] = Slot{};
+            --used_;
+        }
+        void Clear() {
+            slots_.clear();
+            slots_.shrink_to_fit();
+            used_ = 0;
+            mask_ = 0;
+        }
+
+    private:
+        struct Slot {
+            Record* record = nullptr;
+            size_t hash = 0;
+        };
+        void Place(const Slot& slot) {
+            size_t i = slot.hash & mask_;
+            while (slots_[i].record) i = (i + 1) & mask_;
+            slots_[i] = slot;
+        }
+        void Grow() {
+            std::vector<Slot> old;
+            old.swap(slots_);
+            slots_.assign(old.empty() ? 8 : 2 * old.size(), Slot{});
+            mask_ = slots_.size() - 1;
+            for (const Slot& s : old)
+                if (s.record) Place(s);
+        }
+        std::vector<Slot> slots_;
+        size_t used_ = 0;
+        size_t mask_ = 0;
     };
+
     struct ByName {
         using is_transparent = void;
         static TextView Key(const Record* r) { return r->name; }
@@ -119,8 +177,18 @@ private:
             return CompareIgnoringAsciiCase(Key(a), Key(b)) < 0;
         }
     };
-    std::set<Record*, ById> ids_;
+
+    // The first record of every run of equal names, from a walk of the list.
+    void IndexNames() {
+        for (Record* r = head; r; r = r->next)
+            if (!r->prev || !EqualIgnoringAsciiCase(r->prev->name, r->name))
+                firstByName_.insert(firstByName_.end(), r);
+        nameIndexed_ = true;
+    }
+
+    IdHash ids_;
     std::set<Record*, ByName> firstByName_;
+    bool nameIndexed_ = false;
 };
 
 }  // namespace tarnwick

@@ -140,16 +140,16 @@ public:
 
     bool NextHas(TextView marker) { return Next() && Has(marker); }
 
-    bool Has(TextView marker) const { return line_.find(marker) != Text::npos; }
+    bool Has(TextView marker) const { return line_.find(marker) != TextView::npos; }
 
     // The text from `skip` units after the first `marker` up to the first `terminator`.
     bool Cut(TextView marker, size_t skip, TextView terminator, TextView& value) const {
         const size_t p = line_.find(marker);
-        if (p == Text::npos || p + skip > line_.size()) return false;
+        if (p == TextView::npos || p + skip > line_.size()) return false;
         const size_t start = p + skip;
         const size_t stop = line_.find(terminator, start);
-        if (stop == Text::npos) return false;
-        value = TextView(line_).substr(start, stop - start);
+        if (stop == TextView::npos) return false;
+        value = line_.substr(start, stop - start);
         return true;
     }
 
@@ -171,11 +171,12 @@ public:
         return true;
     }
 
-    const Text& Line() const { return line_; }
+    // Valid until the next line is read.
+    TextView Line() const { return line_; }
 
 private:
     Utf16LineReader file_;
-    Text line_;
+    TextView line_;
 };
 
 class PlanFileParser {
@@ -242,17 +243,17 @@ private:
     // "[minimum,maximum]": both texts go into the label exactly as they stand.
     bool ParseNumbers(Production* p) {
         if (!in_.Next()) return false;
-        const Text& line = in_.Line();
+        const TextView line = in_.Line();
         const size_t marker = line.find(u"<number>");
-        if (marker == Text::npos || marker + 9 > line.size()) return false;
+        if (marker == TextView::npos || marker + 9 > line.size()) return false;
         const size_t start = marker + 9;
         const size_t comma = line.find(u',', start);
-        if (comma == Text::npos) return false;
+        if (comma == TextView::npos) return false;
         const size_t close = line.find(u']', comma + 1);
-        if (close == Text::npos) return false;
+        if (close == TextView::npos) return false;
         if (!p) return true;
-        const TextView minimum = TextView(line).substr(start, comma - start);
-        const TextView maximum = TextView(line).substr(comma + 1, close - comma - 1);
+        const TextView minimum = line.substr(start, comma - start);
+        const TextView maximum = line.substr(comma + 1, close - comma - 1);
         // The low 16 bits, as the unsigned fields keep them.
         p->minimum = static_cast<uint16_t>(static_cast<uint32_t>(ParseInt(minimum)));
         p->maximum = static_cast<uint16_t>(static_cast<uint32_t>(ParseInt(maximum)));

@@ -85,6 +85,35 @@ double ParseDouble(TextView t, size_t* consumed) {
         const double value = nan ? std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::infinity();
         return ascii == "-" ? -value : value;
     }
+    // The form files hold, digits with at most one point and fifteen digits in all:
+    // the digits and the power of ten are exact doubles, so one division rounds just
+    // as from_chars would. Anything else takes the general way below.
+    {
+        size_t k = i;
+        uint64_t digits = 0;
+        int count = 0, decimals = 0;
+        bool point = false;
+        for (; k < t.size() && count <= 15; ++k) {
+            const char16_t c = t[k];
+            if (c >= u'0' && c <= u'9') {
+                digits = digits * 10 + static_cast<uint64_t>(c - u'0');
+                ++count;
+                decimals += point;
+            } else if (c == u'.' && !point) {
+                point = true;
+            } else {
+                break;
+            }
+        }
+        const bool plain = k == t.size() || !(t[k] == u'.' || t[k] == u'e' || t[k] == u'E' || (t[k] >= u'0' && t[k] <= u'9'));
+        if (plain && count > 0 && count <= 15 && !(point && t[k - 1] == u'.')) {
+            static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+            const double value = static_cast<double>(digits) / kTens[decimals];
+            if (consumed) *consumed = k;
+            return ascii.empty() ? value : -value;
+        }
+    }
     // Collect the longest run that could belong to a decimal number; from_chars decides.
     while (i < t.size() && t[i] < 128) {
         const char c = static_cast<char>(t[i]);

@@ -9,6 +9,9 @@
 #include <sys/stat.h>
 #include <type_traits>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tarnwick {
 
@@ -183,7 +186,7 @@ bool Utf16FileWriter::Commit() {
 }
 
 namespace {
-constexpr size_t kReadBuffer = size_t{1} << 16;
+constexpr size_t kReadBuffer = size_t{1} << 18;
 }  // namespace
 
 Utf16LineReader::~Utf16LineReader() { Close(); }
@@ -216,14 +219,16 @@ bool Utf16LineReader::Open(TextView path) {
         ::close(fd);
         return false;
     }
-    buffer_.resize(kReadBuffer);
+    units_.resize(kReadBuffer / 2);
+    bytes_ = reinterpret_cast<unsigned char*>(units_.data());
+    capacity_ = kReadBuffer;
     Available(3);
-    if (end_ - pos_ >= 3 && buffer_[pos_] == 0xEF && buffer_[pos_ + 1] == 0xBB && buffer_[pos_ + 2] == 0xBF) {
+    if (end_ - pos_ >= 3 && bytes_[pos_] == 0xEF && bytes_[pos_ + 1] == 0xBB && bytes_[pos_ + 2] == 0xBF) {
         encoding_ = Encoding::Utf8;
         pos_ += 3;
-    } else if (end_ - pos_ >= 2 && buffer_[pos_] == 0xFF && buffer_[pos_ + 1] == 0xFE) {
+    } else if (end_ - pos_ >= 2 && bytes_[pos_] == 0xFF && bytes_[pos_ + 1] == 0xFE) {
         pos_ += 2;
-    } else if (end_ - pos_ >= 2 && buffer_[pos_] == 0xFE && buffer_[pos_ + 1] == 0xFF) {
+    } else if (end_ - pos_ >= 2 && bytes_[pos_] == 0xFE && bytes_[pos_ + 1] == 0xFF) {
         encoding_ = Encoding::Utf16Be;
         pos_ += 2;
     }
@@ -233,11 +238,11 @@ bool Utf16LineReader::Open(TextView path) {
 bool Utf16LineReader::Fill() {
     if (eof_ || !file_) return false;
     if (pos_ > 0) {
-        std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+        std::memmove(bytes_, bytes_ + pos_, end_ - pos_);
         end_ -= pos_;
         pos_ = 0;
     }
-    const size_t n = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+    const size_t n = std::fread(bytes_ + end_, 1, capacity_ - end_, file_);
     if (n == 0) eof_ = true;  // end of file or a read error: either way nothing more comes
     end_ += n;
     return n > 0;
@@ -270,7 +275,45 @@ size_t FindLineFeed(const unsigned char* p, size_t units, bool little) {
     }
     return units;
 }
+
+// The same over code units in the machine's order; eight at a time where the
+// machine can compare them so, as a plan file's lines are short and many.
+size_t FindLineFeed(const char16_t* p, size_t units) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i feed = _mm_set1_epi16(0x0A);
+    for (; i + 8 <= units; i += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(block, feed));
+        if (mask) return i + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(mask))) / 2;
+    }
+#endif
+    for (; i < units; ++i)
+        if (p[i] == u'\n') return i;
+    return units;
+}
 }  // namespace
+
+bool Utf16LineReader::ReadLine(TextView& line) {
+    overlong_ = false;
+    if (file_ && encoding_ == Encoding::Utf16Le && std::endian::native == std::endian::little) {
+        // Most lines lie whole in the buffer: hand them out where they stand. Refill
+        // first when little is left, so that few lines straddle the buffer's end.
+        if (end_ - pos_ < kReadBuffer / 8 && !eof_) Fill();
+        const size_t units = (end_ - pos_) / 2;
+        // The buffer holds code units, so this is the text where it stands.
+        const auto* text = reinterpret_cast<const char16_t*>(bytes_ + pos_);
+        const size_t n = FindLineFeed(text, units <= limit_ ? units : limit_ + 1);
+        if (n < units && n <= limit_) {
+            pos_ += 2 * (n + 1);
+            line = TextView(text, n > 0 && text[n - 1] == u'\r' ? n - 1 : n);
+            return true;
+        }
+    }
+    const bool any = ReadLine(spare_);
+    line = spare_;
+    return any;
+}
 
 bool Utf16LineReader::ReadUtf16Line(Text& line) {
     const bool little = encoding_ == Encoding::Utf16Le;
@@ -280,7 +323,7 @@ bool Utf16LineReader::ReadUtf16Line(Text& line) {
         if (line.size() >= limit_) {
             // Full: only a line break right here still belongs to this line.
             auto unitAt = [&](size_t i) {
-                const unsigned char* p = buffer_.data() + pos_ + 2 * i;
+                const unsigned char* p = bytes_ + pos_ + 2 * i;
                 return little ? char16_t(p[0] | p[1] << 8) : char16_t(p[0] << 8 | p[1]);
             };
             if (unitAt(0) == u'\n') {
@@ -293,7 +336,7 @@ bool Utf16LineReader::ReadUtf16Line(Text& line) {
             }
             return true;
         }
-        const unsigned char* p = buffer_.data() + pos_;
+        const unsigned char* p = bytes_ + pos_;
         size_t units = (end_ - pos_) / 2;
         if (units > limit_ - line.size()) units = limit_ - line.size();
         const size_t n = FindLineFeed(p, units, little);
@@ -325,7 +368,7 @@ bool Utf16LineReader::NextUtf8Unit(char16_t& unit) {
     }
     Available(4);
     if (end_ == pos_) return false;
-    const unsigned char* p = buffer_.data() + pos_;
+    const unsigned char* p = bytes_ + pos_;
     const size_t have = end_ - pos_;
     auto cont = [&](size_t k) { return k < have && (p[k] & 0xC0) == 0x80; };
     char32_t cp = 0xFFFD;
@@ -359,10 +402,10 @@ bool Utf16LineReader::ReadUtf8Line(Text& line) {
     for (;;) {
         if (line.size() >= limit_) {
             // Full: only a line break right here still belongs to this line.
-            if (!pendingLow_ && Available(1) && buffer_[pos_] == '\n') {
+            if (!pendingLow_ && Available(1) && bytes_[pos_] == '\n') {
                 ++pos_;
                 if (!line.empty() && line.back() == u'\r') line.pop_back();
-            } else if (!pendingLow_ && Available(2) && buffer_[pos_] == '\r' && buffer_[pos_ + 1] == '\n') {
+            } else if (!pendingLow_ && Available(2) && bytes_[pos_] == '\r' && bytes_[pos_ + 1] == '\n') {
                 pos_ += 2;
             } else if (pendingLow_ || end_ > pos_) {
                 overlong_ = true;

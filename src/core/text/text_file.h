@@ -73,6 +73,9 @@ public:
     bool Open(TextView path);  // false when the file cannot be opened for reading
     // The next line without its line feed; past the end, an empty line and false.
     bool ReadLine(Text& line);
+    // The same, without a copy where the line lies whole in the buffer; the view is
+    // valid until the next read.
+    bool ReadLine(TextView& line);
 
     // A line longer than `units` code units is cut there: ReadLine returns its first
     // `units` units and Overlong() is true until the next ReadLine; the rest of the
@@ -90,7 +93,12 @@ private:
     bool ReadUtf8Line(Text& line);
     std::FILE* file_ = nullptr;
     Encoding encoding_ = Encoding::Utf16Le;
-    std::vector<unsigned char> buffer_;
+    // Held as code units, so that a line can be handed out in place; filled and
+    // scanned as bytes.
+    std::vector<char16_t> units_;
+    unsigned char* bytes_ = nullptr;
+    size_t capacity_ = 0;  // in bytes
+    Text spare_;           // a line that could not be handed out in place
     size_t pos_ = 0;
     size_t end_ = 0;
     char16_t pendingLow_ = 0;  // second half of a UTF-8 character beyond U+FFFF
