@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <csignal>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "model/demo_plan.h"
+#include "plan_checks.h"
 #include "planfile/plan_file.h"
 #include "temp_folder.h"
 #include "text/number.h"
@@ -219,6 +221,66 @@ TEST(ReadPlanFile, WrittenAndReadBackDiffersOnlyAsDocumented) {
     second = second.substr(0, lower) + second.substr(upper, recordSize) + second.substr(lower, recordSize) +
              second.substr(upper + recordSize);
     EXPECT_EQ(first, second);
+}
+
+// Files of several megabytes are read on two threads; they must read exactly as
+// small ones do, in success and in failure.
+TEST(ReadPlanFile, LargeFilesReadAsSmallOnes) {
+    TempFolder folder;
+    Plan plan;
+    plan.name = u"Large";
+    for (int j = 0; j < 100; ++j) plan.materials.Add(NewMaterial(FormatCount(j), u"Material " + FormatCount(j), 2, 0, 9));
+    for (int k = 0; k < 300; ++k) {
+        // Runs of equal names, which come back reversed, in both lists.
+        auto* p = NewProduction(u"P" + FormatCount(k), u"Production " + FormatCount(k / 3), 5, 1, 1, 9);
+        for (int j = 0; j < 100; ++j)
+            p->ingredients.Add(NewMaterial(FormatCount(j), u"Ingredient " + FormatCount(j / 2), 1.25f, 0.5f, 0));
+        plan.productions.Add(p);
+    }
+    const Text path = folder.FileText("large.tkw");
+    ASSERT_TRUE(WritePlanFile(plan, path));
+    const std::string bytes = ReadBytes(folder.File("large.tkw"));
+    ASSERT_GT(bytes.size(), size_t{8} << 20) << "too small to be read on two threads";
+    EXPECT_EQ(tarnwick::testing::ReReadFault(plan, path, bytes), "");
+
+    // A production whose ID is taken is read into nothing; a broken line ends the read
+    // with what came before it, down to the ingredient's amount without its price.
+    std::vector<Text> lines;
+    {
+        Utf16LineReader reader;
+        ASSERT_TRUE(reader.Open(path));
+        Text line;
+        while (reader.ReadLine(line)) lines.push_back(line);
+    }
+    const auto find = [&](TextView text, size_t from = 0) {
+        return static_cast<size_t>(std::find(lines.begin() + static_cast<long>(from), lines.end(), text) - lines.begin());
+    };
+    // P150 comes after P151 in the file, as the later of two equal names stands first.
+    const size_t taken = find(u"  <production id=\"P150\">");
+    ASSERT_LT(find(u"  <production id=\"P151\">"), taken);
+    lines[taken] = u"  <production id=\"p151\">";
+    const size_t broken = find(u"        <price> 1.25</price>", find(u"  <production id=\"P250\">") + 40);
+    ASSERT_LT(taken, broken);
+    ASSERT_LT(broken, lines.size());
+    lines[broken] = u"        <price> 1.25";
+    const auto productionsBefore =
+        std::count_if(lines.begin(), lines.begin() + static_cast<long>(broken),
+                      [](const Text& line) { return line.starts_with(u"  <production id="); });
+    WriteBytes(folder.File("broken.tkw"), Utf16FileBytes(Join(lines)));
+    Plan back;
+    ASSERT_EQ(ReadPlanFile(back, folder.FileText("broken.tkw")), ReadOutcome::NotParsed);
+    EXPECT_EQ(back.materials.count, 100);
+    ASSERT_EQ(back.productions.count, productionsBefore - 1);
+    EXPECT_EQ(back.productions.FindById(u"P150"), nullptr);
+    ASSERT_NE(back.productions.FindById(u"P151"), nullptr);
+    EXPECT_EQ(back.productions.FindById(u"P151")->ingredients.count, 100);
+    const Production* last = back.productions.FindById(u"P250");
+    ASSERT_NE(last, nullptr);
+    ASSERT_EQ(last->ingredients.count, 8);  // the eighth ingredient in file order is the broken one
+    for (const Material* i = last->ingredients.head; i; i = i->next) {
+        EXPECT_EQ(i->amountPerUnit, 0.5f);
+        EXPECT_EQ(i->price, i->id == lines[broken - 3].substr(22, lines[broken - 3].size() - 24) ? 0.0f : 1.25f);
+    }
 }
 
 TEST(ReadPlanFile, NamesThePlanAfterTheFile) {

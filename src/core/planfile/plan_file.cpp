@@ -1,7 +1,15 @@
 #include "planfile/plan_file.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "planfile/carried_text.h"
 #include "text/number.h"
@@ -179,9 +187,80 @@ private:
     TextView line_;
 };
 
+// Builds the plan from what the parser finds, step by step in file order, so that a
+// file that fails half-way leaves the plan with what came before the failing line.
+class PlanAssembler {
+public:
+    explicit PlanAssembler(Plan& plan) : plan_(plan) {}
+
+    void Material(TextView id, TextView name) { material_ = AddMaterial(plan_.materials, id, name); }
+    void MaterialPrice(float value) {
+        if (material_) material_->price = value;
+    }
+    void MaterialAvailable(float value) {
+        if (material_) material_->available = value;
+    }
+
+    void Production(TextView id, TextView name) {
+        auto* record = new tarnwick::Production;
+        record->id = Text(id);
+        record->name = Text(name);
+        // A production whose ID is taken is still read to its end, into nothing.
+        production_ = plan_.productions.Add(record) ? record : nullptr;
+        ingredient_ = nullptr;
+    }
+    void ProductionPrice(float value) {
+        if (production_) production_->price = value;
+    }
+    void ProductionCost(float value) {
+        if (production_) production_->cost = value;
+    }
+    // "[minimum,maximum]": both texts go into the label exactly as they stand.
+    void Numbers(int32_t minimum, int32_t maximum, TextView minimumText, TextView maximumText) {
+        if (!production_) return;
+        // The low 16 bits, as the unsigned fields keep them.
+        production_->minimum = static_cast<uint16_t>(static_cast<uint32_t>(minimum));
+        production_->maximum = static_cast<uint16_t>(static_cast<uint32_t>(maximum));
+        Text label = production_->name;
+        label += u'[';
+        label += minimumText;
+        label += u',';
+        label += maximumText;
+        label += u']';
+        production_->label = std::move(label);
+    }
+
+    void Ingredient(TextView id, TextView name) {
+        ingredient_ = production_ ? AddMaterial(production_->ingredients, id, name) : nullptr;
+    }
+    void IngredientAmount(float value) {
+        if (ingredient_) ingredient_->amountPerUnit = value;
+    }
+    void IngredientPrice(float value) {
+        if (ingredient_) ingredient_->price = value;
+    }
+
+private:
+    // The listed record, or none when its ID was already listed.
+    static tarnwick::Material* AddMaterial(MaterialList& list, TextView id, TextView name) {
+        auto* record = new tarnwick::Material;
+        record->id = Text(id);
+        record->name = Text(name);
+        return list.Add(record) ? record : nullptr;
+    }
+
+    Plan& plan_;
+    tarnwick::Material* material_ = nullptr;
+    tarnwick::Production* production_ = nullptr;
+    tarnwick::Material* ingredient_ = nullptr;
+};
+
+// Checks the file's lines in order and hands each step to `Steps`: the assembler
+// itself, or a queue that carries the steps to the assembler on another thread.
+template <typename Steps>
 class PlanFileParser {
 public:
-    PlanFileParser(PlanFileMatcher& in, Plan& plan) : in_(in), plan_(plan) {}
+    PlanFileParser(PlanFileMatcher& in, Steps& steps) : in_(in), steps_(steps) {}
 
     bool Parse() {
         if (!in_.NextHas(u"<?xml") || !in_.NextHas(u"<tarnwick")) return false;
@@ -206,42 +285,37 @@ private:
     bool ParseMaterial() {
         TextView id, name;
         if (!in_.Next() || !in_.Has(u"<material") || !in_.Cut(u"id=", 4, u"\"", id)) return false;
-        Text idText(id);
+        id_.assign(id);  // the next line replaces the one the ID stands in
         if (!in_.NextCut(u"<name>", 6, u"</", name)) return false;
-        Material* m = AddMaterial(plan_.materials, std::move(idText), name);
+        steps_.Material(id_, name);
         float price = 0, available = 0;
         if (!in_.NextAmount(u"<price>", 7, u"</price>", price)) return false;
-        if (m) m->price = price;
+        steps_.MaterialPrice(price);
         if (!in_.NextAmount(u"<amount>", 8, u"</amount>", available)) return false;
-        if (m) m->available = available;
+        steps_.MaterialAvailable(available);
         return in_.NextHas(u"</material>");
     }
 
     bool ParseProduction() {
         TextView id, name;
         if (!in_.NextCut(u"<production id=", 16, u"\"", id)) return false;
-        Text idText(id);
+        id_.assign(id);
         if (!in_.NextCut(u"<name>", 6, u"</name>", name)) return false;
-        auto* record = new Production;
-        record->id = std::move(idText);
-        record->name = Text(name);
-        // A production whose ID is taken is still read to its end, into nothing.
-        Production* p = plan_.productions.Add(record) ? record : nullptr;
+        steps_.Production(id_, name);
         float price = 0, cost = 0;
         if (!in_.NextAmount(u"<price>", 7, u"</price>", price)) return false;
-        if (p) p->price = price;
+        steps_.ProductionPrice(price);
         if (!in_.NextAmount(u"<cost>", 6, u"</cost>", cost)) return false;
-        if (p) p->cost = cost;
-        if (!ParseNumbers(p)) return false;
+        steps_.ProductionCost(cost);
+        if (!ParseNumbers()) return false;
         int32_t ingredients = 0;
         if (!in_.NextInt(u"<ingredients", 20, ingredients)) return false;
         for (int32_t i = 0; i < ingredients; ++i)
-            if (!ParseIngredient(p)) return false;
+            if (!ParseIngredient()) return false;
         return in_.NextHas(u"</ingredients>") && in_.NextHas(u"</production>");
     }
 
-    // "[minimum,maximum]": both texts go into the label exactly as they stand.
-    bool ParseNumbers(Production* p) {
+    bool ParseNumbers() {
         if (!in_.Next()) return false;
         const TextView line = in_.Line();
         const size_t marker = line.find(u"<number>");
@@ -251,47 +325,225 @@ private:
         if (comma == TextView::npos) return false;
         const size_t close = line.find(u']', comma + 1);
         if (close == TextView::npos) return false;
-        if (!p) return true;
         const TextView minimum = line.substr(start, comma - start);
         const TextView maximum = line.substr(comma + 1, close - comma - 1);
-        // The low 16 bits, as the unsigned fields keep them.
-        p->minimum = static_cast<uint16_t>(static_cast<uint32_t>(ParseInt(minimum)));
-        p->maximum = static_cast<uint16_t>(static_cast<uint32_t>(ParseInt(maximum)));
-        Text label = p->name;
-        label += u'[';
-        label += minimum;
-        label += u',';
-        label += maximum;
-        label += u']';
-        p->label = std::move(label);
+        steps_.Numbers(ParseInt(minimum), ParseInt(maximum), minimum, maximum);
         return true;
     }
 
-    bool ParseIngredient(Production* p) {
+    bool ParseIngredient() {
         TextView id, name;
         if (!in_.NextCut(u"<ingredient", 16, u"\"", id)) return false;
-        Text idText(id);
+        id_.assign(id);
         if (!in_.NextCut(u"<name>", 6, u"</name>", name)) return false;
-        Material* m = p ? AddMaterial(p->ingredients, std::move(idText), name) : nullptr;
+        steps_.Ingredient(id_, name);
         float amount = 0, price = 0;
         if (!in_.NextAmount(u"<amount>", 8, u"</amount>", amount)) return false;
-        if (m) m->amountPerUnit = amount;
+        steps_.IngredientAmount(amount);
         if (!in_.NextAmount(u"<price>", 7, u"</price>", price)) return false;
-        if (m) m->price = price;
+        steps_.IngredientPrice(price);
         return in_.NextHas(u"</ingredient>");
     }
 
-    // The listed record, or none when its ID was already listed.
-    static Material* AddMaterial(MaterialList& list, Text id, TextView name) {
-        auto* record = new Material;
-        record->id = std::move(id);
-        record->name = Text(name);
-        return list.Add(record) ? record : nullptr;
+    PlanFileMatcher& in_;
+    Steps& steps_;
+    Text id_;
+};
+
+// The steps of a large file, carried from the parsing thread to the assembling one
+// in batches: reading and checking the lines, and building the records, each take
+// about half of the work.
+struct StepBatch {
+    enum class Kind : uint8_t {
+        Material, MaterialPrice, MaterialAvailable, Production, ProductionPrice, ProductionCost, Numbers,
+        Ingredient, IngredientAmount, IngredientPrice,
+    };
+    struct Step {
+        Kind kind;
+        float value;
+        int32_t minimum, maximum;
+        uint32_t first, second;  // lengths of the step's texts, which follow the previous step's
+    };
+    std::vector<Step> steps;
+    Text texts;
+
+    bool Full() const { return steps.size() >= 8192 || texts.size() >= (size_t{1} << 18); }
+    void Clear() {
+        steps.clear();
+        texts.clear();
+    }
+    void Add(Kind kind, float value = 0) { steps.push_back(Step{kind, value, 0, 0, 0, 0}); }
+    void Add(Kind kind, TextView first, TextView second, int32_t minimum = 0, int32_t maximum = 0) {
+        steps.push_back(Step{kind, 0, minimum, maximum, static_cast<uint32_t>(first.size()),
+                             static_cast<uint32_t>(second.size())});
+        texts += first;
+        texts += second;
     }
 
-    PlanFileMatcher& in_;
-    Plan& plan_;
+    void Replay(PlanAssembler& plan) const {
+        const char16_t* text = texts.data();
+        for (const Step& s : steps) {
+            const TextView first(text, s.first), second(text + s.first, s.second);
+            text += s.first + s.second;
+            switch (s.kind) {
+            case Kind::Material: plan.Material(first, second); break;
+            case Kind::MaterialPrice: plan.MaterialPrice(s.value); break;
+            case Kind::MaterialAvailable: plan.MaterialAvailable(s.value); break;
+            case Kind::Production: plan.Production(first, second); break;
+            case Kind::ProductionPrice: plan.ProductionPrice(s.value); break;
+            case Kind::ProductionCost: plan.ProductionCost(s.value); break;
+            case Kind::Numbers: plan.Numbers(s.minimum, s.maximum, first, second); break;
+            case Kind::Ingredient: plan.Ingredient(first, second); break;
+            case Kind::IngredientAmount: plan.IngredientAmount(s.value); break;
+            case Kind::IngredientPrice: plan.IngredientPrice(s.value); break;
+            }
+        }
+    }
 };
+
+// A few batches go round between the two threads, so memory stays bounded whatever
+// the file's size.
+class StepPipe {
+public:
+    // Thrown on the parsing thread when the assembling thread has given up.
+    struct Abandoned {};
+
+    explicit StepPipe(size_t batches) {
+        for (size_t i = 0; i < batches; ++i) spare_.push_back(std::make_unique<StepBatch>());
+    }
+
+    // Parsing side.
+    std::unique_ptr<StepBatch> TakeSpare() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return !spare_.empty() || abandoned_; });
+        if (abandoned_) throw Abandoned{};
+        auto batch = std::move(spare_.back());
+        spare_.pop_back();
+        return batch;
+    }
+    void Send(std::unique_ptr<StepBatch> batch) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ready_.push_back(std::move(batch));
+        changed_.notify_all();
+    }
+    void Finish(bool parsed, std::exception_ptr failure) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        finished_ = true;
+        parsed_ = parsed;
+        failure_ = failure;
+        changed_.notify_all();
+    }
+
+    // Assembling side: the next batch, or none once the parser has finished.
+    std::unique_ptr<StepBatch> Receive() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return !ready_.empty() || finished_; });
+        if (ready_.empty()) return nullptr;
+        auto batch = std::move(ready_.front());
+        ready_.pop_front();
+        return batch;
+    }
+    void ReturnSpare(std::unique_ptr<StepBatch> batch) {
+        batch->Clear();
+        std::lock_guard<std::mutex> lock(mutex_);
+        spare_.push_back(std::move(batch));
+        changed_.notify_all();
+    }
+    void Abandon() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        abandoned_ = true;
+        changed_.notify_all();
+    }
+    bool Parsed() const { return parsed_; }
+    std::exception_ptr Failure() const { return failure_; }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::unique_ptr<StepBatch>> spare_;
+    std::deque<std::unique_ptr<StepBatch>> ready_;
+    bool finished_ = false;
+    bool abandoned_ = false;
+    bool parsed_ = false;
+    std::exception_ptr failure_;
+};
+
+// The parser's steps, gathered into batches for the pipe.
+class StepSender {
+public:
+    explicit StepSender(StepPipe& pipe) : pipe_(pipe), batch_(pipe.TakeSpare()) {}
+
+    void Material(TextView id, TextView name) { Add(StepBatch::Kind::Material, id, name); }
+    void MaterialPrice(float value) { Add(StepBatch::Kind::MaterialPrice, value); }
+    void MaterialAvailable(float value) { Add(StepBatch::Kind::MaterialAvailable, value); }
+    void Production(TextView id, TextView name) { Add(StepBatch::Kind::Production, id, name); }
+    void ProductionPrice(float value) { Add(StepBatch::Kind::ProductionPrice, value); }
+    void ProductionCost(float value) { Add(StepBatch::Kind::ProductionCost, value); }
+    void Numbers(int32_t minimum, int32_t maximum, TextView minimumText, TextView maximumText) {
+        Add(StepBatch::Kind::Numbers, minimumText, maximumText, minimum, maximum);
+    }
+    void Ingredient(TextView id, TextView name) { Add(StepBatch::Kind::Ingredient, id, name); }
+    void IngredientAmount(float value) { Add(StepBatch::Kind::IngredientAmount, value); }
+    void IngredientPrice(float value) { Add(StepBatch::Kind::IngredientPrice, value); }
+
+    void Flush() {
+        if (batch_->steps.empty()) return;
+        pipe_.Send(std::move(batch_));
+        batch_ = pipe_.TakeSpare();
+    }
+
+private:
+    template <typename... Args>
+    void Add(Args... args) {
+        batch_->Add(args...);
+        if (batch_->Full()) Flush();
+    }
+
+    StepPipe& pipe_;
+    std::unique_ptr<StepBatch> batch_;
+};
+
+// Below this size a file is read on the calling thread alone: starting a thread
+// would cost more than it saves.
+constexpr uintmax_t kSplitReadFrom = uintmax_t{4} << 20;
+
+bool ParseOnOneThread(PlanFileMatcher& in, Plan& plan) {
+    PlanAssembler assembler(plan);
+    return PlanFileParser<PlanAssembler>(in, assembler).Parse();
+}
+
+// One thread checks the lines, the calling one builds the records; the plan is only
+// ever touched by the calling thread.
+bool ParseOnTwoThreads(PlanFileMatcher& in, Plan& plan) {
+    StepPipe pipe(4);
+    std::thread parser([&] {
+        bool parsed = false;
+        std::exception_ptr failure;
+        try {
+            StepSender sender(pipe);
+            parsed = PlanFileParser<StepSender>(in, sender).Parse();
+            sender.Flush();
+        } catch (const StepPipe::Abandoned&) {
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        pipe.Finish(parsed, failure);
+    });
+    PlanAssembler assembler(plan);
+    try {
+        while (auto batch = pipe.Receive()) {
+            batch->Replay(assembler);
+            pipe.ReturnSpare(std::move(batch));
+        }
+    } catch (...) {
+        pipe.Abandon();
+        parser.join();
+        throw;
+    }
+    parser.join();
+    if (pipe.Failure()) std::rethrow_exception(pipe.Failure());
+    return pipe.Parsed();
+}
 
 }  // namespace
 
@@ -326,7 +578,11 @@ ReadOutcome ReadPlanFile(Plan& plan, TextView path) {
     if (!in.Open(path)) return ReadOutcome::NotOpened;
     if (path.find(u".tkw") == TextView::npos) return ReadOutcome::NotParsed;
     plan.name = PlanNameForPath(path);
-    return PlanFileParser(in, plan).Parse() ? ReadOutcome::Read : ReadOutcome::NotParsed;
+    std::error_code unknown;
+    const uintmax_t size = std::filesystem::file_size(std::filesystem::path(NativePath(path)), unknown);
+    const bool large = !unknown && size >= kSplitReadFrom;
+    return (large ? ParseOnTwoThreads(in, plan) : ParseOnOneThread(in, plan)) ? ReadOutcome::Read
+                                                                              : ReadOutcome::NotParsed;
 }
 
 }  // namespace tarnwick
