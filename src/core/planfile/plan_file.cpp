@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -516,19 +517,25 @@ bool ParseOnOneThread(PlanFileMatcher& in, Plan& plan) {
 // ever touched by the calling thread.
 bool ParseOnTwoThreads(PlanFileMatcher& in, Plan& plan) {
     StepPipe pipe(4);
-    std::thread parser([&] {
-        bool parsed = false;
-        std::exception_ptr failure;
-        try {
-            StepSender sender(pipe);
-            parsed = PlanFileParser<StepSender>(in, sender).Parse();
-            sender.Flush();
-        } catch (const StepPipe::Abandoned&) {
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        pipe.Finish(parsed, failure);
-    });
+    std::thread parser;
+    try {
+        parser = std::thread([&] {
+            bool parsed = false;
+            std::exception_ptr failure;
+            try {
+                StepSender sender(pipe);
+                parsed = PlanFileParser<StepSender>(in, sender).Parse();
+                sender.Flush();
+            } catch (const StepPipe::Abandoned&) {
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            pipe.Finish(parsed, failure);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had (a process limit): the lines are all still to be read.
+        return ParseOnOneThread(in, plan);
+    }
     PlanAssembler assembler(plan);
     try {
         while (auto batch = pipe.Receive()) {
