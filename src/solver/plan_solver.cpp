@@ -31,6 +31,11 @@ double BestProfit(const CbcModel& mip) { return -mip.getMinimizationObjValue(); 
 
 double ProfitBound(const CbcModel& mip) { return -mip.getBestPossibleObjValue() * mip.solver()->getObjSense(); }
 
+// Tightens `bound` with the model's; CBC's infinity stands for none yet.
+void TakeBound(double& bound, const CbcModel& mip) {
+    if (const double b = ProfitBound(mip); std::fabs(b) < 1e40) bound = std::min(bound, b);
+}
+
 // What the search reports back and what stops it, shared by CBC's copies of the handler.
 struct SearchControl {
     const PlanModel* model = nullptr;
@@ -39,7 +44,9 @@ struct SearchControl {
     Clock::time_point start;
     double lastReport = -1;
     bool stoppedByUs = false;
-    double bound = HUGE_VAL;      // the tightest bound the search reported
+    double bound = HUGE_VAL;      // the tightest bound known: the relaxation's, then the search's
+    bool hasPlan = false;
+    double bestProfit = 0;        // of the best plan the search reported, when hasPlan
 };
 
 class SearchEvents : public CbcEventHandler {
@@ -52,24 +59,32 @@ public:
         const double seconds = Since(c.start);
         const bool halt = (c.cancel && c.cancel->Cancelled()) ||
                           (c.options->timeLimitSeconds > 0 && seconds >= c.options->timeLimitSeconds);
-        // Heuristics search small restricted copies of the model; their figures say
-        // nothing about the whole, but a stop must reach them too.
-        if (model_->parentModel()) return halt ? CbcAction::stop : noAction;
-        c.bound = std::min(c.bound, ProfitBound(*model_));
+        // No heuristic of this search works on a copy of the model of its own, so a
+        // model with a parent is CBC's restart on what reduced-cost fixing leaves of
+        // its parent: the same search carried on, whose bound holds for every better
+        // plan and whose nodes add to those of its parents. Most of a long search may
+        // run there.
+        long long nodes = model_->getNodeCount();
+        for (const CbcModel* parent = model_->parentModel(); parent; parent = parent->parentModel())
+            nodes += parent->getNodeCount();
+        TakeBound(c.bound, *model_);
+        if (model_->bestSolution()) {
+            c.bestProfit = c.hasPlan ? std::max(c.bestProfit, BestProfit(*model_)) : BestProfit(*model_);
+            c.hasPlan = true;
+        }
         const bool improved = which == solution || which == heuristicSolution;
         if (c.options->progress && (improved || seconds - c.lastReport >= 0.1)) {
             c.lastReport = seconds;
             SolveProgress progress;
             progress.seconds = seconds;
-            progress.nodes = model_->getNodeCount();
-            progress.hasPlan = model_->bestSolution() != nullptr;
-            progress.bestProfit = progress.hasPlan ? BestProfit(*model_) : 0;
-            progress.bound = ProfitBound(*model_);
+            progress.nodes = nodes;
+            progress.hasPlan = c.hasPlan;
+            progress.bestProfit = c.hasPlan ? c.bestProfit : 0;
+            progress.bound = c.bound;
             c.options->progress(progress);
         }
-        const bool closeEnough = c.options->relativeGap > 0 && model_->bestSolution() &&
-                                 ProfitBound(*model_) - BestProfit(*model_) <=
-                                     c.options->relativeGap * std::fabs(ProfitBound(*model_));
+        const bool closeEnough = c.options->relativeGap > 0 && c.hasPlan && std::isfinite(c.bound) &&
+                                 c.bound - c.bestProfit <= c.options->relativeGap * std::fabs(c.bound);
         if (halt || closeEnough) {
             c.stoppedByUs = true;
             return CbcAction::stop;
@@ -186,26 +201,28 @@ void RunBranchAndCut(CbcModel& mip, SearchControl& control) {
     CbcMain1(static_cast<int>(argv.size()), argv.data(), mip, [](CbcModel*, int) { return 0; }, data);
 }
 
-// The relaxation's prices, in the planner's sense: what one more unit of a material,
-// or one more unit made, would add to the total profit. Empty unless it was solved.
-struct RelaxationPrices {
+// The relaxation with integrality dropped, when solved: its profit, a bound on every
+// plan's, and its prices in the planner's sense: what one more unit of a material, or
+// one more unit made, would add to the total profit.
+struct Relaxation {
+    double profit = HUGE_VAL;
     std::vector<double> materials;
     std::vector<double> productions;
 };
 
 // Solves the relaxation loaded in `lp`, which keeps its optimal basis for the search to
 // start from.
-RelaxationPrices SolveRelaxation(OsiClpSolverInterface& lp) {
+Relaxation SolveRelaxation(OsiClpSolverInterface& lp) {
     lp.initialSolve();
     if (!lp.isProvenOptimal()) return {};
     // Osi gives the prices of the problem as posed, a maximisation here; the sign is
     // pinned by the solver tests.
     const double* rowPrice = lp.getRowPrice();
     const double* reducedCost = lp.getReducedCost();
-    return {{rowPrice, rowPrice + lp.getNumRows()}, {reducedCost, reducedCost + lp.getNumCols()}};
+    return {lp.getObjValue(), {rowPrice, rowPrice + lp.getNumRows()}, {reducedCost, reducedCost + lp.getNumCols()}};
 }
 
-void AddSensitivity(const RelaxationPrices& prices, SolveResult& result) {
+void AddSensitivity(const Relaxation& prices, SolveResult& result) {
     if (prices.materials.size() != result.materials.size() || prices.productions.size() != result.productions.size())
         return;
     for (size_t j = 0; j < result.materials.size(); ++j) result.materials[j].shadowPrice = Clean(prices.materials[j]);
@@ -259,7 +276,7 @@ SolveResult Solve(const PlanModel& model, const SolveOptions& options, CancelTok
     SolveResult result;
     const size_t n = model.productions.size();
     std::vector<double> best;
-    RelaxationPrices prices;
+    Relaxation relaxation;
     result.problems = FindPlanProblems(model);
     if (!result.problems.empty()) {
         const bool notFinite = result.problems.front().kind == PlanProblem::Kind::NotFinite;
@@ -267,7 +284,7 @@ SolveResult Solve(const PlanModel& model, const SolveOptions& options, CancelTok
         if (!notFinite && n > 0) {
             OsiClpSolverInterface lp;
             LoadModel(model, lp);
-            prices = SolveRelaxation(lp);
+            relaxation = SolveRelaxation(lp);
         }
     } else if (n == 0) {
         result.status = SolveStatus::Optimal;
@@ -275,13 +292,14 @@ SolveResult Solve(const PlanModel& model, const SolveOptions& options, CancelTok
         // The relaxation is solved once: for its prices, and as the search's root.
         OsiClpSolverInterface lp;
         LoadModel(model, lp);
-        prices = SolveRelaxation(lp);
+        relaxation = SolveRelaxation(lp);
         for (int k = 0; k < static_cast<int>(n); ++k) lp.setInteger(k);
         SearchControl control;
         control.model = &model;
         control.options = &options;
         control.cancel = cancel;
         control.start = start;
+        control.bound = relaxation.profit;
         CbcModel mip(lp);
         RunBranchAndCut(mip, control);
         result.nodes = mip.getNodeCount();
@@ -300,13 +318,14 @@ SolveResult Solve(const PlanModel& model, const SolveOptions& options, CancelTok
         } else {
             result.status = best.empty() ? SolveStatus::StoppedWithoutPlan : SolveStatus::StoppedWithPlan;
             // The driver's own copy may not carry back the last bound it proved.
-            result.bound = std::min(ProfitBound(mip), control.bound);
+            TakeBound(control.bound, mip);
+            result.bound = control.bound;
         }
     }
     result.hasPlan = result.status == SolveStatus::Optimal || result.status == SolveStatus::StoppedWithPlan;
     DescribePlan(model, best, result);
     if (result.status == SolveStatus::Optimal) result.bound = result.totalProfit;
-    AddSensitivity(prices, result);
+    AddSensitivity(relaxation, result);
     result.seconds = Since(start);
     return result;
 }

@@ -390,6 +390,52 @@ TEST(Solve, CancelStopsWithTheBestPlanFound) {
     ExpectConsistentPlan(model, cancelled);
 }
 
+TEST(Solve, ProgressFollowsTheWholeSearch) {
+    // CBC restarts this search on the smaller model that reduced-cost fixing leaves;
+    // most of the nodes, and better plans, belong to the restart.
+    RandomSource fresh;
+    Plan plan;
+    GenerateScaledPlan(plan, 200, fresh, 0.7);
+    const PlanModel model = BuildModel(plan);
+
+    std::vector<SolveProgress> reports;
+    SolveOptions options;
+    options.progress = [&](const SolveProgress& progress) { reports.push_back(progress); };
+    const SolveResult result = Solve(model, options);
+    ASSERT_EQ(result.status, SolveStatus::Optimal);
+    ASSERT_FALSE(reports.empty());
+    for (size_t i = 0; i < reports.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (reports[i].hasPlan) {
+            EXPECT_GE(reports[i].bound, reports[i].bestProfit - 1e-6);
+        }
+        if (i == 0) continue;
+        EXPECT_GE(reports[i].nodes, reports[i - 1].nodes);
+        EXPECT_LE(reports[i].bound, reports[i - 1].bound + 1e-6);
+        if (reports[i - 1].hasPlan) {
+            EXPECT_GE(reports[i].bestProfit, reports[i - 1].bestProfit);
+        }
+    }
+    EXPECT_TRUE(reports.back().hasPlan);
+    EXPECT_EQ(reports.back().bestProfit, result.totalProfit);
+
+    // A better plan found in the restart is reported when it is found, so a cancel
+    // given from its report stops the restart there.
+    CancelToken cancel;
+    long long cancelledAt = -1;
+    options.progress = [&](const SolveProgress& progress) {
+        if (cancelledAt < 0 && progress.nodes >= 200) {
+            cancelledAt = progress.nodes;
+            cancel.Cancel();
+        }
+    };
+    const SolveResult stopped = Solve(model, options, &cancel);
+    ASSERT_EQ(stopped.status, SolveStatus::StoppedWithPlan);
+    EXPECT_LT(cancelledAt, result.nodes / 2);
+    EXPECT_GE(stopped.bound, stopped.totalProfit - 1e-6);
+    ExpectConsistentPlan(model, stopped);
+}
+
 TEST(Solve, LimitsStopTheSearch) {
     RandomSource fresh;
     Plan plan;
