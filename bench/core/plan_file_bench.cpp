@@ -355,12 +355,10 @@ public:
         std::printf("\nRatios (same run):\n");
         Ratio("plan file write / raw write", "BM_PlanFileWrite", "BM_RawWrite");
         Ratio("plan file read  / raw read ", "BM_PlanFileRead", "BM_RawRead");
-        Ratio("  its lines only / raw read ", "BM_PlanFileLines", "BM_RawRead");
-        Ratio("  records from memory / raw read", "BM_PlanBuildFromMemory", "BM_RawRead");
-        const auto read = Find("BM_PlanFileRead"), build = Find("BM_PlanBuildFromMemory"), raw = Find("BM_RawRead");
-        if (read != times_.end() && build != times_.end() && raw != times_.end())
-            std::printf("  plan file read less the records' own cost / raw read: %.2fx\n",
-                        (read->second - build->second) / raw->second);
+        // A large file is read on two threads, one checking lines, one building records;
+        // these are the two halves' own costs, each on one thread.
+        Ratio("  its lines alone / raw read ", "BM_PlanFileLines", "BM_RawRead");
+        Ratio("  its records alone, from memory / raw read", "BM_PlanBuildFromMemory", "BM_RawRead");
         const auto workbook = Find("BM_WorkbookWrite"), rawWorkbook = Find("BM_RawWorkbookWrite");
         if (workbook != times_.end() && rawWorkbook != times_.end())
             std::printf("  workbook export / raw write: %.2fx (%.1f ms / %.1f ms, %.1f MB)\n",
