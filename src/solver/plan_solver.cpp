@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include <CbcCompareObjective.hpp>
 #include <CbcEventHandler.hpp>
 #include <CbcModel.hpp>
 #include <CbcSolver.hpp>
@@ -175,6 +176,12 @@ void RunBranchAndCut(CbcModel& mip, SearchControl& control) {
     data.useSignalHandler_ = false;  // Ctrl-C stays the caller's
     CbcMain0(mip, data);
     mip.setLogLevel(0);
+    // Best bound first, as glpsol does: rounding finds good plans from the first nodes,
+    // so diving for one gains little, while the nodes with the highest bounds are the
+    // ones any proof must open. The better plans found early let reduced-cost fixing
+    // leave CBC a smaller model to restart on (which it searches in its own order).
+    CbcCompareObjective bestBoundFirst;
+    mip.setNodeComparison(bestBoundFirst);
     if (const std::vector<double> start = StartingPlan(*control.model); !start.empty()) {
         std::vector<std::pair<std::string, double>> named;
         for (size_t k = 0; k < start.size(); ++k)
