@@ -236,14 +236,18 @@ int main(int argc, char** argv) {
     using namespace tarnwick;
     benchmark::Initialize(&argc, argv);
     for (size_t i = 0; i < Sets().size(); ++i) {
-        // The solve runs first so that glpsol's optimum is checked against it.
+        // The solve runs first so that glpsol's optimum is checked against it. Each
+        // side is timed three times and the median taken, as the machine's load comes
+        // and goes.
         benchmark::RegisterBenchmark(("BM_Solve/" + Sets()[i].name).c_str(), BM_Solve, i)
             ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+            ->UseRealTime()
+            ->Repetitions(3);
 #ifdef TARNWICK_GLPSOL
         benchmark::RegisterBenchmark(("BM_Glpsol/" + Sets()[i].name).c_str(), BM_Glpsol, i)
             ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+            ->UseRealTime()
+            ->Repetitions(3);
 #endif
     }
     RatioReporter reporter;
