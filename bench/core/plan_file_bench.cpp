@@ -355,8 +355,7 @@ public:
         std::printf("\nRatios (same run):\n");
         Ratio("plan file write / raw write", "BM_PlanFileWrite", "BM_RawWrite");
         Ratio("plan file read  / raw read ", "BM_PlanFileRead", "BM_RawRead");
-        // A large file is read on two threads, one checking lines, one building records;
-        // these are the two halves' own costs, each on one thread.
+        // The two parts of a read that no parsing can remove: the lines and the records.
         Ratio("  its lines alone / raw read ", "BM_PlanFileLines", "BM_RawRead");
         Ratio("  its records alone, from memory / raw read", "BM_PlanBuildFromMemory", "BM_RawRead");
         const auto workbook = Find("BM_WorkbookWrite"), rawWorkbook = Find("BM_RawWorkbookWrite");

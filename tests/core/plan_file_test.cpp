@@ -223,8 +223,8 @@ TEST(ReadPlanFile, WrittenAndReadBackDiffersOnlyAsDocumented) {
     EXPECT_EQ(first, second);
 }
 
-// Files of several megabytes are read on two threads; they must read exactly as
-// small ones do, in success and in failure.
+// Files of several megabytes span many refills of the reader's buffer, with lines
+// handed out in place; they must read exactly as small ones do, in success and in failure.
 TEST(ReadPlanFile, LargeFilesReadAsSmallOnes) {
     TempFolder folder;
     Plan plan;
@@ -240,7 +240,7 @@ TEST(ReadPlanFile, LargeFilesReadAsSmallOnes) {
     const Text path = folder.FileText("large.tkw");
     ASSERT_TRUE(WritePlanFile(plan, path));
     const std::string bytes = ReadBytes(folder.File("large.tkw"));
-    ASSERT_GT(bytes.size(), size_t{8} << 20) << "too small to be read on two threads";
+    ASSERT_GT(bytes.size(), size_t{8} << 20) << "too small to span many refills";
     EXPECT_EQ(tarnwick::testing::ReReadFault(plan, path, bytes), "");
 
     // A production whose ID is taken is read into nothing; a broken line ends the read

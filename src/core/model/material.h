@@ -1,6 +1,5 @@
 #pragma once
 #include "model/record_list.h"
-#include "model/record_pool.h"
 
 namespace tarnwick {
 

@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <set>
-#include <vector>
 
+#include "model/record_pool.h"
 #include "text/text.h"
 
 namespace tarnwick {
@@ -107,63 +107,69 @@ private:
         return static_cast<size_t>(h ^ (h >> 29));
     }
 
-    // Open addressing with linear probing; erasing shifts the run back, so no
-    // tombstones pile up under many removals.
+    // Open addressing with linear probing over the records themselves, half full at
+    // most; erasing shifts the run back, so no tombstones pile up under removals.
+    // The slots come from the record pool, as a plan has one such table per list.
     class IdHash {
     public:
+        IdHash() = default;
+        IdHash(const IdHash&) = delete;
+        IdHash& operator=(const IdHash&) = delete;
+        ~IdHash() { Clear(); }
+
         Record* Find(TextView id, size_t hash) const {
-            if (slots_.empty()) return nullptr;
+            if (!slots_) return nullptr;
             for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
-                const Slot& s = slots_[i];
-                if (!s.record) return nullptr;
-                if (s.hash == hash && EqualIgnoringAsciiCase(s.record->id, id)) return s.record;
+                Record* r = slots_[i];
+                if (!r) return nullptr;
+                if (EqualIgnoringAsciiCase(r->id, id)) return r;
             }
         }
         void Insert(Record* record, size_t hash) {
-            if (2 * (used_ + 1) > slots_.size()) Grow();
-            Place(Slot{record, hash});
+            if (2 * (used_ + 1) > Capacity()) Grow();
+            Place(record, hash);
             ++used_;
         }
         void Erase(Record* record) {
             size_t i = HashId(record->id) & mask_;
-            while (slots_[i].record != record) i = (i + 1) & mask_;
+            while (slots_[i] != record) i = (i + 1) & mask_;
             // Pull back every later entry of the run that may not stay behind the gap.
-            for (size_t j = (i + 1) & mask_; slots_[j].record; j = (j + 1) & mask_) {
-                const size_t home = slots_[j].hash & mask_;
+            for (size_t j = (i + 1) & mask_; slots_[j]; j = (j + 1) & mask_) {
+                const size_t home = HashId(slots_[j]->id) & mask_;
                 if (((j - home) & mask_) >= ((j - i) & mask_)) {
                     slots_[i] = slots_[j];
                     i = j;
                 }
             }
-            slots_[i] = Slot{};
+            slots_[i] = nullptr;
             --used_;
         }
         void Clear() {
-            slots_.clear();
-            slots_.shrink_to_fit();
+            if (slots_) PoolFree(slots_, Capacity() * sizeof(Record*));
+            slots_ = nullptr;
             used_ = 0;
             mask_ = 0;
         }
 
     private:
-        struct Slot {
-            Record* record = nullptr;
-            size_t hash = 0;
-        };
-        void Place(const Slot& slot) {
-            size_t i = slot.hash & mask_;
-            while (slots_[i].record) i = (i + 1) & mask_;
-            slots_[i] = slot;
+        size_t Capacity() const { return slots_ ? mask_ + 1 : 0; }
+        void Place(Record* record, size_t hash) {
+            size_t i = hash & mask_;
+            while (slots_[i]) i = (i + 1) & mask_;
+            slots_[i] = record;
         }
         void Grow() {
-            std::vector<Slot> old;
-            old.swap(slots_);
-            slots_.assign(old.empty() ? 8 : 2 * old.size(), Slot{});
-            mask_ = slots_.size() - 1;
-            for (const Slot& s : old)
-                if (s.record) Place(s);
+            Record** old = slots_;
+            const size_t oldCapacity = Capacity();
+            const size_t capacity = oldCapacity ? 2 * oldCapacity : 8;
+            slots_ = static_cast<Record**>(PoolAllocate(capacity * sizeof(Record*)));
+            for (size_t i = 0; i < capacity; ++i) slots_[i] = nullptr;
+            mask_ = capacity - 1;
+            for (size_t i = 0; i < oldCapacity; ++i)
+                if (old[i]) Place(old[i], HashId(old[i]->id));
+            if (old) PoolFree(old, oldCapacity * sizeof(Record*));
         }
-        std::vector<Slot> slots_;
+        Record** slots_ = nullptr;
         size_t used_ = 0;
         size_t mask_ = 0;
     };

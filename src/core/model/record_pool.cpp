@@ -19,18 +19,37 @@ namespace tarnwick {
 
 #ifdef TARNWICK_PLAIN_HEAP
 
-void* AllocateRecord(std::size_t size) { return ::operator new(size); }
-void FreeRecord(void* block, std::size_t) noexcept { ::operator delete(block); }
+void* PoolAllocate(std::size_t size) { return ::operator new(size); }
+void PoolFree(void* block, std::size_t) noexcept { ::operator delete(block); }
 
 #else
 
 namespace {
 
-constexpr std::size_t kGrain = 16;            // block sizes are rounded up to this
-constexpr std::size_t kClasses = 16;          // records up to 256 bytes are pooled
+// Sixteen classes 16 bytes apart for records, then powers of two for index arrays.
+constexpr std::size_t kSmallClasses = 16;
+constexpr std::size_t kClasses = kSmallClasses + 8;  // up to 64 KiB
 constexpr std::size_t kChunk = std::size_t{4} << 20;
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
-constexpr std::size_t kBatch = 256;           // blocks moved between a thread and the pool at once
+constexpr std::size_t kBatchBytes = std::size_t{64} << 10;  // moved between a thread and the pool at once
+
+constexpr std::size_t BlockSize(std::size_t index) {
+    return index < kSmallClasses ? (index + 1) * 16 : std::size_t{512} << (index - kSmallClasses);
+}
+
+// How many blocks go in a batch: up to 256, up to 64 KiB, at least one.
+constexpr std::size_t BatchOf(std::size_t index) {
+    const std::size_t blocks = kBatchBytes / BlockSize(index);
+    return blocks > 256 ? 256 : blocks < 1 ? 1 : blocks;
+}
+
+// The class of a block of `size` bytes; kClasses when it is too large to pool.
+std::size_t ClassOf(std::size_t size) {
+    if (size <= 256) return size == 0 ? 0 : (size + 15) / 16 - 1;
+    std::size_t index = kSmallClasses;
+    while (index < kClasses && BlockSize(index) < size) ++index;
+    return index;
+}
 
 struct FreeBlock {
     FreeBlock* next;
@@ -81,8 +100,9 @@ char* NewChunk() {
 
 void WatchThreadEnd();
 
-// Fills `list` with up to a batch of blocks of `size` bytes.
-void Refill(std::size_t index, std::size_t size, FreeList& list) {
+// Fills `list` with a batch of blocks of the class.
+void Refill(std::size_t index, FreeList& list) {
+    const std::size_t size = BlockSize(index);
     WatchThreadEnd();
     SizeClass& shared = Shared(index);
     std::lock_guard<std::mutex> guard(shared.lock);
@@ -91,7 +111,7 @@ void Refill(std::size_t index, std::size_t size, FreeList& list) {
         shared.batches.pop_back();
         return;
     }
-    for (std::size_t i = 0; i < kBatch; ++i) {
+    for (std::size_t i = 0; i < BatchOf(index); ++i) {
         if (shared.bump == shared.end || static_cast<std::size_t>(shared.end - shared.bump) < size) {
             // The tail of a chunk too short for a block stays unused. Chunks are never
             // given back: the pool keeps what the largest plan needed.
@@ -134,22 +154,20 @@ void WatchThreadEnd() {
     (void)closer;
 }
 
-std::size_t ClassOf(std::size_t size) { return (size + kGrain - 1) / kGrain - 1; }
-
 }  // namespace
 
-void* AllocateRecord(std::size_t size) {
+void* PoolAllocate(std::size_t size) {
     const std::size_t index = ClassOf(size);
-    if (size == 0 || index >= kClasses) return ::operator new(size);
+    if (index >= kClasses) return ::operator new(size);
     FreeList& list = stock.lists[index];
-    if (!list.first) Refill(index, (index + 1) * kGrain, list);
+    if (!list.first) Refill(index, list);
     return list.Pop();
 }
 
-void FreeRecord(void* block, std::size_t size) noexcept {
+void PoolFree(void* block, std::size_t size) noexcept {
     if (!block) return;
     const std::size_t index = ClassOf(size);
-    if (size == 0 || index >= kClasses) {
+    if (index >= kClasses) {
         ::operator delete(block);
         return;
     }
@@ -161,10 +179,10 @@ void FreeRecord(void* block, std::size_t size) noexcept {
     }
     FreeList& list = stock.lists[index];
     list.Push(block);
-    if (list.length >= 2 * kBatch) {
+    if (list.length >= 2 * BatchOf(index)) {
         // Keep one batch here, hand the other back for threads that allocate.
         FreeList batch;
-        for (std::size_t i = 0; i < kBatch; ++i) batch.Push(list.Pop());
+        for (std::size_t i = BatchOf(index); i > 0; --i) batch.Push(list.Pop());
         GiveBack(index, batch);
     }
 }

@@ -1,16 +1,7 @@
 #include "planfile/plan_file.h"
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <exception>
-#include <filesystem>
-#include <memory>
-#include <mutex>
 #include <string_view>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 #include "planfile/carried_text.h"
 #include "text/number.h"
@@ -256,12 +247,10 @@ private:
     tarnwick::Material* ingredient_ = nullptr;
 };
 
-// Checks the file's lines in order and hands each step to `Steps`: the assembler
-// itself, or a queue that carries the steps to the assembler on another thread.
-template <typename Steps>
+// Checks the file's lines in order and hands what each one holds to the assembler.
 class PlanFileParser {
 public:
-    PlanFileParser(PlanFileMatcher& in, Steps& steps) : in_(in), steps_(steps) {}
+    PlanFileParser(PlanFileMatcher& in, PlanAssembler& steps) : in_(in), steps_(steps) {}
 
     bool Parse() {
         if (!in_.NextHas(u"<?xml") || !in_.NextHas(u"<tarnwick")) return false;
@@ -347,209 +336,13 @@ private:
     }
 
     PlanFileMatcher& in_;
-    Steps& steps_;
+    PlanAssembler& steps_;
     Text id_;
 };
 
-// The steps of a large file, carried from the parsing thread to the assembling one
-// in batches: reading and checking the lines, and building the records, each take
-// about half of the work.
-struct StepBatch {
-    enum class Kind : uint8_t {
-        Material, MaterialPrice, MaterialAvailable, Production, ProductionPrice, ProductionCost, Numbers,
-        Ingredient, IngredientAmount, IngredientPrice,
-    };
-    struct Step {
-        Kind kind;
-        float value;
-        int32_t minimum, maximum;
-        uint32_t first, second;  // lengths of the step's texts, which follow the previous step's
-    };
-    std::vector<Step> steps;
-    Text texts;
-
-    bool Full() const { return steps.size() >= 8192 || texts.size() >= (size_t{1} << 18); }
-    void Clear() {
-        steps.clear();
-        texts.clear();
-    }
-    void Add(Kind kind, float value = 0) { steps.push_back(Step{kind, value, 0, 0, 0, 0}); }
-    void Add(Kind kind, TextView first, TextView second, int32_t minimum = 0, int32_t maximum = 0) {
-        steps.push_back(Step{kind, 0, minimum, maximum, static_cast<uint32_t>(first.size()),
-                             static_cast<uint32_t>(second.size())});
-        texts += first;
-        texts += second;
-    }
-
-    void Replay(PlanAssembler& plan) const {
-        const char16_t* text = texts.data();
-        for (const Step& s : steps) {
-            const TextView first(text, s.first), second(text + s.first, s.second);
-            text += s.first + s.second;
-            switch (s.kind) {
-            case Kind::Material: plan.Material(first, second); break;
-            case Kind::MaterialPrice: plan.MaterialPrice(s.value); break;
-            case Kind::MaterialAvailable: plan.MaterialAvailable(s.value); break;
-            case Kind::Production: plan.Production(first, second); break;
-            case Kind::ProductionPrice: plan.ProductionPrice(s.value); break;
-            case Kind::ProductionCost: plan.ProductionCost(s.value); break;
-            case Kind::Numbers: plan.Numbers(s.minimum, s.maximum, first, second); break;
-            case Kind::Ingredient: plan.Ingredient(first, second); break;
-            case Kind::IngredientAmount: plan.IngredientAmount(s.value); break;
-            case Kind::IngredientPrice: plan.IngredientPrice(s.value); break;
-            }
-        }
-    }
-};
-
-// A few batches go round between the two threads, so memory stays bounded whatever
-// the file's size.
-class StepPipe {
-public:
-    // Thrown on the parsing thread when the assembling thread has given up.
-    struct Abandoned {};
-
-    explicit StepPipe(size_t batches) {
-        for (size_t i = 0; i < batches; ++i) spare_.push_back(std::make_unique<StepBatch>());
-    }
-
-    // Parsing side.
-    std::unique_ptr<StepBatch> TakeSpare() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return !spare_.empty() || abandoned_; });
-        if (abandoned_) throw Abandoned{};
-        auto batch = std::move(spare_.back());
-        spare_.pop_back();
-        return batch;
-    }
-    void Send(std::unique_ptr<StepBatch> batch) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ready_.push_back(std::move(batch));
-        changed_.notify_all();
-    }
-    void Finish(bool parsed, std::exception_ptr failure) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        finished_ = true;
-        parsed_ = parsed;
-        failure_ = failure;
-        changed_.notify_all();
-    }
-
-    // Assembling side: the next batch, or none once the parser has finished.
-    std::unique_ptr<StepBatch> Receive() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return !ready_.empty() || finished_; });
-        if (ready_.empty()) return nullptr;
-        auto batch = std::move(ready_.front());
-        ready_.pop_front();
-        return batch;
-    }
-    void ReturnSpare(std::unique_ptr<StepBatch> batch) {
-        batch->Clear();
-        std::lock_guard<std::mutex> lock(mutex_);
-        spare_.push_back(std::move(batch));
-        changed_.notify_all();
-    }
-    void Abandon() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        abandoned_ = true;
-        changed_.notify_all();
-    }
-    bool Parsed() const { return parsed_; }
-    std::exception_ptr Failure() const { return failure_; }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<std::unique_ptr<StepBatch>> spare_;
-    std::deque<std::unique_ptr<StepBatch>> ready_;
-    bool finished_ = false;
-    bool abandoned_ = false;
-    bool parsed_ = false;
-    std::exception_ptr failure_;
-};
-
-// The parser's steps, gathered into batches for the pipe.
-class StepSender {
-public:
-    explicit StepSender(StepPipe& pipe) : pipe_(pipe), batch_(pipe.TakeSpare()) {}
-
-    void Material(TextView id, TextView name) { Add(StepBatch::Kind::Material, id, name); }
-    void MaterialPrice(float value) { Add(StepBatch::Kind::MaterialPrice, value); }
-    void MaterialAvailable(float value) { Add(StepBatch::Kind::MaterialAvailable, value); }
-    void Production(TextView id, TextView name) { Add(StepBatch::Kind::Production, id, name); }
-    void ProductionPrice(float value) { Add(StepBatch::Kind::ProductionPrice, value); }
-    void ProductionCost(float value) { Add(StepBatch::Kind::ProductionCost, value); }
-    void Numbers(int32_t minimum, int32_t maximum, TextView minimumText, TextView maximumText) {
-        Add(StepBatch::Kind::Numbers, minimumText, maximumText, minimum, maximum);
-    }
-    void Ingredient(TextView id, TextView name) { Add(StepBatch::Kind::Ingredient, id, name); }
-    void IngredientAmount(float value) { Add(StepBatch::Kind::IngredientAmount, value); }
-    void IngredientPrice(float value) { Add(StepBatch::Kind::IngredientPrice, value); }
-
-    void Flush() {
-        if (batch_->steps.empty()) return;
-        pipe_.Send(std::move(batch_));
-        batch_ = pipe_.TakeSpare();
-    }
-
-private:
-    template <typename... Args>
-    void Add(Args... args) {
-        batch_->Add(args...);
-        if (batch_->Full()) Flush();
-    }
-
-    StepPipe& pipe_;
-    std::unique_ptr<StepBatch> batch_;
-};
-
-// Below this size a file is read on the calling thread alone: starting a thread
-// would cost more than it saves.
-constexpr uintmax_t kSplitReadFrom = uintmax_t{4} << 20;
-
-bool ParseOnOneThread(PlanFileMatcher& in, Plan& plan) {
+bool Parse(PlanFileMatcher& in, Plan& plan) {
     PlanAssembler assembler(plan);
-    return PlanFileParser<PlanAssembler>(in, assembler).Parse();
-}
-
-// One thread checks the lines, the calling one builds the records; the plan is only
-// ever touched by the calling thread.
-bool ParseOnTwoThreads(PlanFileMatcher& in, Plan& plan) {
-    StepPipe pipe(4);
-    std::thread parser;
-    try {
-        parser = std::thread([&] {
-            bool parsed = false;
-            std::exception_ptr failure;
-            try {
-                StepSender sender(pipe);
-                parsed = PlanFileParser<StepSender>(in, sender).Parse();
-                sender.Flush();
-            } catch (const StepPipe::Abandoned&) {
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            pipe.Finish(parsed, failure);
-        });
-    } catch (const std::system_error&) {
-        // No thread to be had (a process limit): the lines are all still to be read.
-        return ParseOnOneThread(in, plan);
-    }
-    PlanAssembler assembler(plan);
-    try {
-        while (auto batch = pipe.Receive()) {
-            batch->Replay(assembler);
-            pipe.ReturnSpare(std::move(batch));
-        }
-    } catch (...) {
-        pipe.Abandon();
-        parser.join();
-        throw;
-    }
-    parser.join();
-    if (pipe.Failure()) std::rethrow_exception(pipe.Failure());
-    return pipe.Parsed();
+    return PlanFileParser(in, assembler).Parse();
 }
 
 }  // namespace
@@ -585,11 +378,7 @@ ReadOutcome ReadPlanFile(Plan& plan, TextView path) {
     if (!in.Open(path)) return ReadOutcome::NotOpened;
     if (path.find(u".tkw") == TextView::npos) return ReadOutcome::NotParsed;
     plan.name = PlanNameForPath(path);
-    std::error_code unknown;
-    const uintmax_t size = std::filesystem::file_size(std::filesystem::path(NativePath(path)), unknown);
-    const bool large = !unknown && size >= kSplitReadFrom;
-    return (large ? ParseOnTwoThreads(in, plan) : ParseOnOneThread(in, plan)) ? ReadOutcome::Read
-                                                                              : ReadOutcome::NotParsed;
+    return Parse(in, plan) ? ReadOutcome::Read : ReadOutcome::NotParsed;
 }
 
 }  // namespace tarnwick

@@ -219,8 +219,8 @@ bool Utf16LineReader::Open(TextView path) {
         ::close(fd);
         return false;
     }
-    units_.resize(kReadBuffer / 2);
-    bytes_ = reinterpret_cast<unsigned char*>(units_.data());
+    if (!units_) units_.reset(new char16_t[kReadBuffer / 2]);  // filled before it is read
+    bytes_ = reinterpret_cast<unsigned char*>(units_.get());
     capacity_ = kReadBuffer;
     Available(3);
     if (end_ - pos_ >= 3 && bytes_[pos_] == 0xEF && bytes_[pos_ + 1] == 0xBB && bytes_[pos_ + 2] == 0xBF) {

@@ -95,7 +95,7 @@ private:
     Encoding encoding_ = Encoding::Utf16Le;
     // Held as code units, so that a line can be handed out in place; filled and
     // scanned as bytes.
-    std::vector<char16_t> units_;
+    std::unique_ptr<char16_t[]> units_;
     unsigned char* bytes_ = nullptr;
     size_t capacity_ = 0;  // in bytes
     Text spare_;           // a line that could not be handed out in place
