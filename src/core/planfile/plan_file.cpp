@@ -1,6 +1,7 @@
 #include "planfile/plan_file.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "planfile/carried_text.h"
@@ -10,6 +11,8 @@
 namespace tarnwick {
 
 namespace {
+
+using namespace std::string_view_literals;
 
 // Appends ASCII markup to a line of UTF-16 text, widening in place (appending a
 // range of another character type would build a temporary text each time).
@@ -124,6 +127,17 @@ private:
     Text line_;
 };
 
+// The first `marker` in `line` at or after `from`, as TextView::find gives it; a
+// plan file has millions of lines to look through, and its markers are short.
+size_t FindMarker(TextView line, TextView marker, size_t from = 0) {
+    if (marker.empty() || marker.size() > line.size()) return marker.empty() && from <= line.size() ? from : TextView::npos;
+    const char16_t first = marker[0];
+    const size_t rest = (marker.size() - 1) * sizeof(char16_t);
+    for (size_t i = from, last = line.size() - marker.size(); i <= last; ++i)
+        if (line[i] == first && std::memcmp(line.data() + i + 1, marker.data() + 1, rest) == 0) return i;
+    return TextView::npos;
+}
+
 // Matches a plan file line by line: each expected element must be on the next line.
 class PlanFileMatcher {
 public:
@@ -140,14 +154,14 @@ public:
 
     bool NextHas(TextView marker) { return Next() && Has(marker); }
 
-    bool Has(TextView marker) const { return line_.find(marker) != TextView::npos; }
+    bool Has(TextView marker) const { return FindMarker(line_, marker) != TextView::npos; }
 
     // The text from `skip` units after the first `marker` up to the first `terminator`.
     bool Cut(TextView marker, size_t skip, TextView terminator, TextView& value) const {
-        const size_t p = line_.find(marker);
+        const size_t p = FindMarker(line_, marker);
         if (p == TextView::npos || p + skip > line_.size()) return false;
         const size_t start = p + skip;
-        const size_t stop = line_.find(terminator, start);
+        const size_t stop = FindMarker(line_, terminator, start);
         if (stop == TextView::npos) return false;
         value = line_.substr(start, stop - start);
         return true;
@@ -159,7 +173,7 @@ public:
 
     bool NextInt(TextView marker, size_t skip, int32_t& value) {
         TextView text;
-        if (!NextCut(marker, skip, u"\"", text)) return false;
+        if (!NextCut(marker, skip, u"\""sv, text)) return false;
         value = ParseInt(text);
         return true;
     }
@@ -253,11 +267,11 @@ public:
     PlanFileParser(PlanFileMatcher& in, PlanAssembler& steps) : in_(in), steps_(steps) {}
 
     bool Parse() {
-        if (!in_.NextHas(u"<?xml") || !in_.NextHas(u"<tarnwick")) return false;
+        if (!in_.NextHas(u"<?xml"sv) || !in_.NextHas(u"<tarnwick"sv)) return false;
         int32_t materials = 0;
-        if (!in_.Next() || !in_.Has(u"<material_list")) return false;
+        if (!in_.Next() || !in_.Has(u"<material_list"sv)) return false;
         TextView countText;
-        if (!in_.Cut(u"count=", 7, u"\"", countText)) return false;
+        if (!in_.Cut(u"count="sv, 7, u"\""sv, countText)) return false;
         materials = ParseInt(countText);
         // Counts come from the file: they bound a loop, never an allocation, so a
         // false count ends at the first line that does not match.
@@ -265,50 +279,50 @@ public:
             if (!ParseMaterial()) return false;
         in_.Next();  // the material list's closing line, not examined
         int32_t productions = 0;
-        if (!in_.NextInt(u"<production_list count=", 24, productions)) return false;
+        if (!in_.NextInt(u"<production_list count="sv, 24, productions)) return false;
         for (int32_t i = 0; i < productions; ++i)
             if (!ParseProduction()) return false;
-        return in_.NextHas(u"</production_list>") && in_.NextHas(u"</tarnwick>");
+        return in_.NextHas(u"</production_list>"sv) && in_.NextHas(u"</tarnwick>"sv);
     }
 
 private:
     bool ParseMaterial() {
         TextView id, name;
-        if (!in_.Next() || !in_.Has(u"<material") || !in_.Cut(u"id=", 4, u"\"", id)) return false;
+        if (!in_.Next() || !in_.Has(u"<material"sv) || !in_.Cut(u"id="sv, 4, u"\""sv, id)) return false;
         id_.assign(id);  // the next line replaces the one the ID stands in
-        if (!in_.NextCut(u"<name>", 6, u"</", name)) return false;
+        if (!in_.NextCut(u"<name>"sv, 6, u"</"sv, name)) return false;
         steps_.Material(id_, name);
         float price = 0, available = 0;
-        if (!in_.NextAmount(u"<price>", 7, u"</price>", price)) return false;
+        if (!in_.NextAmount(u"<price>"sv, 7, u"</price>"sv, price)) return false;
         steps_.MaterialPrice(price);
-        if (!in_.NextAmount(u"<amount>", 8, u"</amount>", available)) return false;
+        if (!in_.NextAmount(u"<amount>"sv, 8, u"</amount>"sv, available)) return false;
         steps_.MaterialAvailable(available);
-        return in_.NextHas(u"</material>");
+        return in_.NextHas(u"</material>"sv);
     }
 
     bool ParseProduction() {
         TextView id, name;
-        if (!in_.NextCut(u"<production id=", 16, u"\"", id)) return false;
+        if (!in_.NextCut(u"<production id="sv, 16, u"\""sv, id)) return false;
         id_.assign(id);
-        if (!in_.NextCut(u"<name>", 6, u"</name>", name)) return false;
+        if (!in_.NextCut(u"<name>"sv, 6, u"</name>"sv, name)) return false;
         steps_.Production(id_, name);
         float price = 0, cost = 0;
-        if (!in_.NextAmount(u"<price>", 7, u"</price>", price)) return false;
+        if (!in_.NextAmount(u"<price>"sv, 7, u"</price>"sv, price)) return false;
         steps_.ProductionPrice(price);
-        if (!in_.NextAmount(u"<cost>", 6, u"</cost>", cost)) return false;
+        if (!in_.NextAmount(u"<cost>"sv, 6, u"</cost>"sv, cost)) return false;
         steps_.ProductionCost(cost);
         if (!ParseNumbers()) return false;
         int32_t ingredients = 0;
-        if (!in_.NextInt(u"<ingredients", 20, ingredients)) return false;
+        if (!in_.NextInt(u"<ingredients"sv, 20, ingredients)) return false;
         for (int32_t i = 0; i < ingredients; ++i)
             if (!ParseIngredient()) return false;
-        return in_.NextHas(u"</ingredients>") && in_.NextHas(u"</production>");
+        return in_.NextHas(u"</ingredients>"sv) && in_.NextHas(u"</production>"sv);
     }
 
     bool ParseNumbers() {
         if (!in_.Next()) return false;
         const TextView line = in_.Line();
-        const size_t marker = line.find(u"<number>");
+        const size_t marker = FindMarker(line, u"<number>"sv);
         if (marker == TextView::npos || marker + 9 > line.size()) return false;
         const size_t start = marker + 9;
         const size_t comma = line.find(u',', start);
@@ -323,16 +337,16 @@ private:
 
     bool ParseIngredient() {
         TextView id, name;
-        if (!in_.NextCut(u"<ingredient", 16, u"\"", id)) return false;
+        if (!in_.NextCut(u"<ingredient"sv, 16, u"\""sv, id)) return false;
         id_.assign(id);
-        if (!in_.NextCut(u"<name>", 6, u"</name>", name)) return false;
+        if (!in_.NextCut(u"<name>"sv, 6, u"</name>"sv, name)) return false;
         steps_.Ingredient(id_, name);
         float amount = 0, price = 0;
-        if (!in_.NextAmount(u"<amount>", 8, u"</amount>", amount)) return false;
+        if (!in_.NextAmount(u"<amount>"sv, 8, u"</amount>"sv, amount)) return false;
         steps_.IngredientAmount(amount);
-        if (!in_.NextAmount(u"<price>", 7, u"</price>", price)) return false;
+        if (!in_.NextAmount(u"<price>"sv, 7, u"</price>"sv, price)) return false;
         steps_.IngredientPrice(price);
-        return in_.NextHas(u"</ingredient>");
+        return in_.NextHas(u"</ingredient>"sv);
     }
 
     PlanFileMatcher& in_;
