@@ -6,10 +6,12 @@
 #include <memory>
 #include <string>
 
-#include <CbcCompareObjective.hpp>
+#include <CbcCompareBase.hpp>
 #include <CbcEventHandler.hpp>
 #include <CbcModel.hpp>
+#include <CbcNode.hpp>
 #include <CbcSolver.hpp>
+#include <CbcTree.hpp>
 #include <CoinPackedMatrix.hpp>
 #include <OsiClpSolverInterface.hpp>
 
@@ -36,6 +38,35 @@ double ProfitBound(const CbcModel& mip) { return -mip.getBestPossibleObjValue() 
 void TakeBound(double& bound, const CbcModel& mip) {
     if (const double b = ProfitBound(mip); std::fabs(b) < 1e40) bound = std::min(bound, b);
 }
+
+// Best bound first, as glpsol does: rounding finds good plans from the first nodes,
+// so diving for one gains little, while the nodes with the highest bounds are the
+// ones any proof must open. A long search would keep ever more nodes open that way,
+// so past kMostOpen it goes deepest first, closing nodes, until half as many are open.
+class NodeOrder : public CbcCompareBase {
+public:
+    static constexpr int kMostOpen = 20000;
+
+    CbcCompareBase* clone() const override { return new NodeOrder(*this); }
+
+    // Whether y goes before x.
+    bool test(CbcNode* x, CbcNode* y) override {
+        if (deepestFirst_ && x->depth() != y->depth()) return x->depth() < y->depth();
+        if (x->objectiveValue() != y->objectiveValue()) return x->objectiveValue() > y->objectiveValue();
+        return equalityTest(x, y);
+    }
+
+    bool every1000Nodes(CbcModel* model, int) override {
+        const int open = model->tree()->size();
+        const bool deepest = deepestFirst_ ? open > kMostOpen / 2 : open > kMostOpen;
+        const bool changed = deepest != deepestFirst_;
+        deepestFirst_ = deepest;
+        return changed;
+    }
+
+private:
+    bool deepestFirst_ = false;
+};
 
 // What the search reports back and what stops it, shared by CBC's copies of the handler.
 struct SearchControl {
@@ -65,6 +96,13 @@ public:
         // its parent: the same search carried on, whose bound holds for every better
         // plan and whose nodes add to those of its parents. Most of a long search may
         // run there.
+        if (model_->parentModel() && model_ != ordered_) {
+            // CBC gives its restart an order of its own; ours serves there too.
+            ordered_ = model_;
+            NodeOrder order;
+            model_->setNodeComparison(order);
+            if (model_->tree()) model_->tree()->setComparison(*model_->nodeComparison());
+        }
         long long nodes = model_->getNodeCount();
         for (const CbcModel* parent = model_->parentModel(); parent; parent = parent->parentModel())
             nodes += parent->getNodeCount();
@@ -95,6 +133,7 @@ public:
 
 private:
     SearchControl* control_;
+    CbcModel* ordered_ = nullptr;  // the restart given our order of nodes
 };
 
 void LoadModel(const PlanModel& model, OsiClpSolverInterface& lp) {
@@ -176,12 +215,8 @@ void RunBranchAndCut(CbcModel& mip, SearchControl& control) {
     data.useSignalHandler_ = false;  // Ctrl-C stays the caller's
     CbcMain0(mip, data);
     mip.setLogLevel(0);
-    // Best bound first, as glpsol does: rounding finds good plans from the first nodes,
-    // so diving for one gains little, while the nodes with the highest bounds are the
-    // ones any proof must open. The better plans found early let reduced-cost fixing
-    // leave CBC a smaller model to restart on (which it searches in its own order).
-    CbcCompareObjective bestBoundFirst;
-    mip.setNodeComparison(bestBoundFirst);
+    NodeOrder order;
+    mip.setNodeComparison(order);
     if (const std::vector<double> start = StartingPlan(*control.model); !start.empty()) {
         std::vector<std::pair<std::string, double>> named;
         for (size_t k = 0; k < start.size(); ++k)

@@ -391,8 +391,8 @@ TEST(Solve, CancelStopsWithTheBestPlanFound) {
 }
 
 TEST(Solve, ProgressFollowsTheWholeSearch) {
-    // CBC restarts this search on the smaller model that reduced-cost fixing leaves;
-    // most of the nodes, and better plans, belong to the restart.
+    // CBC restarts these searches on the smaller model that reduced-cost fixing
+    // leaves; most of the nodes, and better plans, belong to the restart.
     RandomSource fresh;
     Plan plan;
     GenerateScaledPlan(plan, 200, fresh, 0.7);
@@ -419,21 +419,27 @@ TEST(Solve, ProgressFollowsTheWholeSearch) {
     EXPECT_TRUE(reports.back().hasPlan);
     EXPECT_EQ(reports.back().bestProfit, result.totalProfit);
 
-    // A better plan found in the restart is reported when it is found, so a cancel
-    // given from its report stops the restart there.
+    // Reports keep coming through a long search, most of which runs on the restart,
+    // so a cancel can be given from them; the time limit only guards the test.
+    RandomSource again;
+    Plan tight;
+    GenerateScaledPlan(tight, 2000, again, 0.3);
+    const PlanModel tightModel = BuildModel(tight);
     CancelToken cancel;
     long long cancelledAt = -1;
+    options.timeLimitSeconds = 20;
     options.progress = [&](const SolveProgress& progress) {
-        if (cancelledAt < 0 && progress.nodes >= 200) {
+        if (cancelledAt < 0 && progress.nodes >= 5000) {
             cancelledAt = progress.nodes;
             cancel.Cancel();
         }
     };
-    const SolveResult stopped = Solve(model, options, &cancel);
+    const SolveResult stopped = Solve(tightModel, options, &cancel);
     ASSERT_EQ(stopped.status, SolveStatus::StoppedWithPlan);
-    EXPECT_LT(cancelledAt, result.nodes / 2);
+    EXPECT_GE(cancelledAt, 5000);
+    EXPECT_LT(stopped.seconds, 10);
     EXPECT_GE(stopped.bound, stopped.totalProfit - 1e-6);
-    ExpectConsistentPlan(model, stopped);
+    ExpectConsistentPlan(tightModel, stopped);
 }
 
 TEST(Solve, LimitsStopTheSearch) {
