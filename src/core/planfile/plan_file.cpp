@@ -1,7 +1,6 @@
 #include "planfile/plan_file.h"
 
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "planfile/carried_text.h"
@@ -128,13 +127,17 @@ private:
 };
 
 // The first `marker` in `line` at or after `from`, as TextView::find gives it; a
-// plan file has millions of lines to look through, and its markers are short.
+// plan file has millions of lines to look through, and its markers are short
+// enough that comparing them in place beats calling out for each candidate.
 size_t FindMarker(TextView line, TextView marker, size_t from = 0) {
     if (marker.empty() || marker.size() > line.size()) return marker.empty() && from <= line.size() ? from : TextView::npos;
     const char16_t first = marker[0];
-    const size_t rest = (marker.size() - 1) * sizeof(char16_t);
-    for (size_t i = from, last = line.size() - marker.size(); i <= last; ++i)
-        if (line[i] == first && std::memcmp(line.data() + i + 1, marker.data() + 1, rest) == 0) return i;
+    for (size_t i = from, last = line.size() - marker.size(); i <= last; ++i) {
+        if (line[i] != first) continue;
+        size_t k = 1;
+        while (k < marker.size() && line[i + k] == marker[k]) ++k;
+        if (k == marker.size()) return i;
+    }
     return TextView::npos;
 }
 
