@@ -106,25 +106,12 @@ void CDLGAddProduction::AddResource() {
     const int result = resourceDialog.DoModal();
     resourceDialog.targetProduction = nullptr;
     if (result != platform::kIdOk || !pendingProduction) return;
-    tarnwick::MaterialList& ingredients = pendingProduction->ingredients;
-    const tarnwick::Text duplicate = tarnwick::CheckNewResource(ingredients, resourceDialog.idText);
-    if (!duplicate.empty()) {
-        ShowEntryMessage(duplicate);
-        return;
-    }
-    if (auto* list = ControlAs<QTreeWidget>(kResourceList))
-        AppendResourceRow(*list, platform::ToQString(resourceDialog.nameText), platform::ToQString(resourceDialog.idText),
-                          platform::ToQString(resourceDialog.requiredText), platform::ToQString(resourceDialog.availableText));
-    ingredients.Add(NewIngredient(resourceDialog.nameText, resourceDialog.idText, resourceDialog.requiredText,
-                                  resourceDialog.availableText));
+    FileNewResource(ControlAs<QTreeWidget>(kResourceList), pendingProduction->ingredients, resourceDialog);
 }
 
 void CDLGAddProduction::RemoveResource() {
-    auto* list = ControlAs<QTreeWidget>(kResourceList);
-    QTreeWidgetItem* row = list ? SelectedResourceRow(*list) : nullptr;
-    if (!row) return;
-    if (pendingProduction) pendingProduction->ingredients.RemoveById(ResourceRowId(*row));
-    delete row;
+    RemoveSelectedResource(ControlAs<QTreeWidget>(kResourceList),
+                           pendingProduction ? &pendingProduction->ingredients : nullptr);
 }
 
 void CDLGAddProduction::OnOK() {

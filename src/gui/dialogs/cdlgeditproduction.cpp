@@ -75,25 +75,11 @@ void CDLGEditProduction::OnCommand(int id) {
 void CDLGEditProduction::AddResource() {
     if (!editProduction) return;
     if (resourceDialog.DoModal() != platform::kIdOk || !editProduction) return;
-    tarnwick::MaterialList& ingredients = editProduction->ingredients;
-    const tarnwick::Text duplicate = tarnwick::CheckNewResource(ingredients, resourceDialog.idText);
-    if (!duplicate.empty()) {
-        ShowEntryMessage(duplicate);
-        return;
-    }
-    if (auto* list = ControlAs<QTreeWidget>(kResourceList))
-        AppendResourceRow(*list, platform::ToQString(resourceDialog.nameText), platform::ToQString(resourceDialog.idText),
-                          platform::ToQString(resourceDialog.requiredText), platform::ToQString(resourceDialog.availableText));
-    ingredients.Add(NewIngredient(resourceDialog.nameText, resourceDialog.idText, resourceDialog.requiredText,
-                                  resourceDialog.availableText));
+    FileNewResource(ControlAs<QTreeWidget>(kResourceList), editProduction->ingredients, resourceDialog);
 }
 
 void CDLGEditProduction::RemoveResource() {
-    auto* list = ControlAs<QTreeWidget>(kResourceList);
-    QTreeWidgetItem* row = list ? SelectedResourceRow(*list) : nullptr;
-    if (!row) return;
-    if (editProduction) editProduction->ingredients.RemoveById(ResourceRowId(*row));
-    delete row;
+    RemoveSelectedResource(ControlAs<QTreeWidget>(kResourceList), editProduction ? &editProduction->ingredients : nullptr);
 }
 
 void CDLGEditProduction::OnOK() {

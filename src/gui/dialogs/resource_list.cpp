@@ -3,6 +3,8 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 
+#include "dialogs/cdlgresourcedetail.h"
+#include "dialogs/entry_message.h"
 #include "platform/text_edge.h"
 #include "rules/entry_rules.h"
 #include "text/number.h"
@@ -41,6 +43,25 @@ tarnwick::Material* NewIngredient(const tarnwick::Text& name, const tarnwick::Te
     ingredient->amountPerUnit = tarnwick::ToAmount(required);
     ingredient->available = tarnwick::ToAmount(available);
     return ingredient;
+}
+
+void FileNewResource(QTreeWidget* list, tarnwick::MaterialList& ingredients, const CDLGResourceDetail& details) {
+    const tarnwick::Text duplicate = tarnwick::CheckNewResource(ingredients, details.idText);
+    if (!duplicate.empty()) {
+        ShowEntryMessage(duplicate);
+        return;
+    }
+    if (list)
+        AppendResourceRow(*list, platform::ToQString(details.nameText), platform::ToQString(details.idText),
+                          platform::ToQString(details.requiredText), platform::ToQString(details.availableText));
+    ingredients.Add(NewIngredient(details.nameText, details.idText, details.requiredText, details.availableText));
+}
+
+void RemoveSelectedResource(QTreeWidget* list, tarnwick::MaterialList* ingredients) {
+    QTreeWidgetItem* row = list ? SelectedResourceRow(*list) : nullptr;
+    if (!row) return;
+    if (ingredients) ingredients->RemoveById(ResourceRowId(*row));
+    delete row;
 }
 
 tarnwick::Text ProductionLabel(const tarnwick::Production& production) {

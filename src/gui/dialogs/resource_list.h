@@ -5,6 +5,7 @@
 
 #include "model/production.h"
 
+class CDLGResourceDetail;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -25,6 +26,14 @@ tarnwick::Text ResourceRowId(const QTreeWidgetItem& row);
 // A new ingredient from the texts the Resource Details dialog returned; its price is 0.
 tarnwick::Material* NewIngredient(const tarnwick::Text& name, const tarnwick::Text& id, const tarnwick::Text& required,
                                   const tarnwick::Text& available);
+
+// Files the resource that the Resource Details dialog returned: when `ingredients`
+// lists its ID already, the entry message says so and nothing changes; otherwise it
+// gets a row at the end of `list` (when there is one) and joins the ingredients.
+void FileNewResource(QTreeWidget* list, tarnwick::MaterialList& ingredients, const CDLGResourceDetail& details);
+
+// Removes the selected row and, when given, the ingredient it stands for.
+void RemoveSelectedResource(QTreeWidget* list, tarnwick::MaterialList* ingredients);
 
 // "%s[%d,%d]": the name followed by the minimum and the maximum in brackets.
 tarnwick::Text ProductionLabel(const tarnwick::Production& production);
