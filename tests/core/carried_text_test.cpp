@@ -8,7 +8,6 @@
 #include "planfile/carried_text.h"
 #include "planfile/plan_file.h"
 #include "temp_folder.h"
-#include "text/text_file.h"
 
 using namespace tarnwick;
 using tarnwick::testing::ReadBytes;
@@ -21,12 +20,7 @@ namespace {
 const std::string kData = TARNWICK_TEST_DATA;
 
 std::vector<Text> SmallPlanLines() {
-    Utf16LineReader reader;
-    EXPECT_TRUE(reader.Open(FromUtf8(kData + "/small_plan.tkw")));
-    std::vector<Text> lines;
-    Text line;
-    while (reader.ReadLine(line)) lines.push_back(line);
-    return lines;
+    return tarnwick::testing::ReadFileLines(kData + "/small_plan.tkw");
 }
 
 Text Join(const std::vector<Text>& lines) {

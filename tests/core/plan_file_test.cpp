@@ -61,12 +61,7 @@ void FillSmallPlan(Plan& plan) {
 
 // The text of small_plan.tkw, line by line, to be edited into faulty variants.
 std::vector<Text> SmallPlanLines() {
-    Utf16LineReader reader;
-    EXPECT_TRUE(reader.Open(FromUtf8(kData + "/small_plan.tkw")));
-    std::vector<Text> lines;
-    Text line;
-    while (reader.ReadLine(line)) lines.push_back(line);
-    return lines;
+    return tarnwick::testing::ReadFileLines(kData + "/small_plan.tkw");
 }
 
 Text Join(const std::vector<Text>& lines) {
@@ -245,13 +240,7 @@ TEST(ReadPlanFile, LargeFilesReadAsSmallOnes) {
 
     // A production whose ID is taken is read into nothing; a broken line ends the read
     // with what came before it, down to the ingredient's amount without its price.
-    std::vector<Text> lines;
-    {
-        Utf16LineReader reader;
-        ASSERT_TRUE(reader.Open(path));
-        Text line;
-        while (reader.ReadLine(line)) lines.push_back(line);
-    }
+    std::vector<Text> lines = tarnwick::testing::ReadFileLines(folder.File("large.tkw"));
     const auto find = [&](TextView text, size_t from = 0) {
         return static_cast<size_t>(std::find(lines.begin() + static_cast<long>(from), lines.end(), text) - lines.begin());
     };

@@ -5,8 +5,10 @@
 #include <iterator>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "text/text.h"
+#include "text/text_file.h"
 
 namespace tarnwick::testing {
 
@@ -63,6 +65,17 @@ inline std::string Utf16FileBytes(TextView text, bool mark = true) {
         out.push_back(static_cast<char>(c >> 8));
     }
     return out;
+}
+
+// The lines of a text file as the plan reader takes them. A file that cannot be
+// opened stops the test program, as a missing fixture should.
+inline std::vector<Text> ReadFileLines(const std::string& path) {
+    Utf16LineReader reader;
+    if (!reader.Open(FromUtf8(path))) std::abort();
+    std::vector<Text> lines;
+    Text line;
+    while (reader.ReadLine(line)) lines.push_back(line);
+    return lines;
 }
 
 }  // namespace tarnwick::testing

@@ -11,7 +11,6 @@
 #include "child.h"
 #include "planfile/carried_text.h"
 #include "temp_folder.h"
-#include "text/text_file.h"
 
 using namespace tarnwick;
 using namespace tarnwick::testing;
@@ -52,12 +51,7 @@ void WriteRandomFile(const std::string& path, const std::string& head, size_t si
 }
 
 std::vector<Text> SmallPlanLines() {
-    Utf16LineReader reader;
-    EXPECT_TRUE(reader.Open(FromUtf8(kData + "/small_plan.tkw")));
-    std::vector<Text> lines;
-    Text line;
-    while (reader.ReadLine(line)) lines.push_back(line);
-    return lines;
+    return tarnwick::testing::ReadFileLines(kData + "/small_plan.tkw");
 }
 
 std::string PlanBytes(std::vector<Text> lines, size_t index, const Text& text) {
