@@ -7,17 +7,12 @@
 
 #include <sys/mman.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TARNWICK_PLAIN_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TARNWICK_PLAIN_HEAP 1
-#endif
-#endif
+#include "text/sanitizer.h"
+
 
 namespace tarnwick {
 
-#ifdef TARNWICK_PLAIN_HEAP
+#ifdef TARNWICK_ADDRESS_SANITIZER
 
 void* PoolAllocate(std::size_t size) { return ::operator new(size); }
 void PoolFree(void* block, std::size_t) noexcept { ::operator delete(block); }
@@ -70,6 +65,8 @@ struct FreeList {
         FreeBlock* b = first;
         first = b->next;
         --length;
+        // Freed blocks are cold: fetch the next one while the caller fills this one.
+        if (first) __builtin_prefetch(first, 1);
         return b;
     }
 };
