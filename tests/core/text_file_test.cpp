@@ -146,6 +146,52 @@ TEST(Utf16LineReader, LinesAcrossTheBufferComeWhole) {
     EXPECT_EQ(next, cut.size());
 }
 
+// Offset tells where each line starts in the file, across refills and lines longer
+// than the buffer, and Seek goes back to any of them.
+TEST(Utf16LineReader, OffsetsPlaceLinesAndSeekReturnsToThem) {
+    TempFolder folder;
+    std::mt19937 random(5);
+    std::vector<Text> expected;
+    std::vector<uint64_t> starts;
+    std::string bytes = "\xFF\xFE";
+    for (int i = 0; i < 3000; ++i) {
+        const size_t length = i % 701 == 0 ? 300000 : random() % 1200;
+        Text line(length, u'x');
+        for (auto& c : line) c = static_cast<char16_t>(u'a' + random() % 26);
+        expected.push_back(line);
+        starts.push_back(bytes.size());
+        bytes += Utf16FileBytes(line + u"\n", false);
+    }
+    starts.push_back(bytes.size());  // where a line after the last would start
+    WriteBytes(folder.File("f"), bytes);
+
+    Utf16LineReader reader;
+    ASSERT_TRUE(reader.Open(FromUtf8(folder.File("f"))));
+    EXPECT_EQ(reader.FileSize(), bytes.size());
+    TextView line;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(reader.Offset(), starts[i]) << "line " << i;
+        ASSERT_TRUE(reader.ReadLine(line));
+    }
+    EXPECT_EQ(reader.Offset(), bytes.size());
+    for (int k = 0; k < 60; ++k) {
+        const size_t i = random() % (expected.size() - 1);
+        ASSERT_TRUE(reader.Seek(starts[i]));
+        ASSERT_TRUE(reader.ReadLine(line));
+        EXPECT_EQ(Text(line), expected[i]) << "line " << i;
+        ASSERT_TRUE(reader.ReadLine(line));
+        EXPECT_EQ(Text(line), expected[i + 1]) << "line " << i + 1;
+        EXPECT_EQ(reader.Offset(), starts[i + 2]);
+    }
+
+    const std::string fifo = folder.File("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Utf16LineReader pipe;
+    ASSERT_TRUE(pipe.Open(FromUtf8(fifo)));
+    EXPECT_EQ(pipe.FileSize(), 0u);
+    EXPECT_FALSE(pipe.Seek(0)) << "only a regular file can be read from a point";
+}
+
 TEST(Utf16LineReader, RefusesMissingFilesAndFolders) {
     TempFolder folder;
     Utf16LineReader reader;

@@ -4,11 +4,16 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <random>
+#include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <type_traits>
 #include <unistd.h>
+
+#include "text/sanitizer.h"
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -187,18 +192,42 @@ bool Utf16FileWriter::Commit() {
 
 namespace {
 constexpr size_t kReadBuffer = size_t{1} << 18;
+
+// The read buffer comes straight from the system: asking the general heap for it
+// makes the heap first sort every small block freed since, and a large plan just
+// closed leaves a million of them.
+char16_t* NewReadBuffer() {
+#ifdef TARNWICK_ADDRESS_SANITIZER
+    return new char16_t[kReadBuffer / 2];
+#else
+    void* pages = ::mmap(nullptr, kReadBuffer, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) throw std::bad_alloc();
+    return static_cast<char16_t*>(pages);
+#endif
+}
+
 }  // namespace
+
+void Utf16LineReader::ReleaseBuffer::operator()(char16_t* units) const noexcept {
+#ifdef TARNWICK_ADDRESS_SANITIZER
+    delete[] units;
+#else
+    ::munmap(units, kReadBuffer);
+#endif
+}
 
 Utf16LineReader::~Utf16LineReader() { Close(); }
 
 void Utf16LineReader::Close() {
     if (file_) std::fclose(file_);
     file_ = nullptr;
+    inPlace_ = false;
 }
 
 bool Utf16LineReader::Open(TextView path) {
     Close();
     pos_ = end_ = 0;
+    bufferOffset_ = 0;
     eof_ = false;
     overlong_ = false;
     pendingLow_ = 0;
@@ -219,7 +248,11 @@ bool Utf16LineReader::Open(TextView path) {
         ::close(fd);
         return false;
     }
-    if (!units_) units_.reset(new char16_t[kReadBuffer / 2]);  // filled before it is read
+    // Reads go straight into our own buffer. A stream buffer would be taken from the
+    // general heap, which first sorts every small block freed since: a million when a
+    // large plan has just been closed.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+    if (!units_) units_.reset(NewReadBuffer());  // filled before it is read
     bytes_ = reinterpret_cast<unsigned char*>(units_.get());
     capacity_ = kReadBuffer;
     Available(3);
@@ -232,6 +265,7 @@ bool Utf16LineReader::Open(TextView path) {
         encoding_ = Encoding::Utf16Be;
         pos_ += 2;
     }
+    inPlace_ = encoding_ == Encoding::Utf16Le && std::endian::native == std::endian::little;
     return true;
 }
 
@@ -240,12 +274,37 @@ bool Utf16LineReader::Fill() {
     if (pos_ > 0) {
         std::memmove(bytes_, bytes_ + pos_, end_ - pos_);
         end_ -= pos_;
+        bufferOffset_ += pos_;
         pos_ = 0;
     }
     const size_t n = std::fread(bytes_ + end_, 1, capacity_ - end_, file_);
     if (n == 0) eof_ = true;  // end of file or a read error: either way nothing more comes
     end_ += n;
     return n > 0;
+}
+
+bool Utf16LineReader::Seek(uint64_t offset) {
+    if (!FileSize() || offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max()) ||
+        ::fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0)
+        return false;
+    pos_ = end_ = 0;
+    bufferOffset_ = offset;
+    eof_ = false;
+    overlong_ = false;
+    pendingLow_ = 0;
+    return true;
+}
+
+Utf16LineReader::FileIdentity Utf16LineReader::Identity() const {
+    struct stat st {};
+    if (!file_ || ::fstat(::fileno(file_), &st) != 0) return {};
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+uint64_t Utf16LineReader::FileSize() const {
+    struct stat st {};
+    if (!file_ || ::fstat(::fileno(file_), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    return static_cast<uint64_t>(st.st_size);
 }
 
 bool Utf16LineReader::Available(size_t bytes) {
@@ -263,7 +322,7 @@ bool Utf16LineReader::ReadLine(Text& line) {
 
 namespace {
 // The index of the first line feed among `units` UTF-16 code units at `p`, or `units`.
-size_t FindLineFeed(const unsigned char* p, size_t units, bool little) {
+size_t FindLineFeedBytes(const unsigned char* p, size_t units, bool little) {
     const size_t bytes = 2 * units;
     const size_t low = little ? 0 : 1;  // where the 0x0A byte of a line feed stands
     for (size_t from = 0; from < bytes;) {
@@ -276,32 +335,15 @@ size_t FindLineFeed(const unsigned char* p, size_t units, bool little) {
     return units;
 }
 
-// The same over code units in the machine's order; eight at a time where the
-// machine can compare them so, as a plan file's lines are short and many.
-size_t FindLineFeed(const char16_t* p, size_t units) {
-    size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i feed = _mm_set1_epi16(0x0A);
-    for (; i + 8 <= units; i += 8) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(block, feed));
-        if (mask) return i + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(mask))) / 2;
-    }
-#endif
-    for (; i < units; ++i)
-        if (p[i] == u'\n') return i;
-    return units;
-}
 }  // namespace
 
-bool Utf16LineReader::ReadLine(TextView& line) {
+bool Utf16LineReader::ReadLineSlow(TextView& line) {
     overlong_ = false;
-    if (file_ && encoding_ == Encoding::Utf16Le && std::endian::native == std::endian::little) {
-        // Most lines lie whole in the buffer: hand them out where they stand. Refill
-        // first when little is left, so that few lines straddle the buffer's end.
-        if (end_ - pos_ < kReadBuffer / 8 && !eof_) Fill();
+    if (inPlace_ && !eof_ && (pos_ > 0 || end_ < capacity_)) {
+        // The line runs past what the buffer holds: move its start to the front, read
+        // on and look again.
+        Fill();
         const size_t units = (end_ - pos_) / 2;
-        // The buffer holds code units, so this is the text where it stands.
         const auto* text = reinterpret_cast<const char16_t*>(bytes_ + pos_);
         const size_t n = FindLineFeed(text, units <= limit_ ? units : limit_ + 1);
         if (n < units && n <= limit_) {
@@ -339,7 +381,7 @@ bool Utf16LineReader::ReadUtf16Line(Text& line) {
         const unsigned char* p = bytes_ + pos_;
         size_t units = (end_ - pos_) / 2;
         if (units > limit_ - line.size()) units = limit_ - line.size();
-        const size_t n = FindLineFeed(p, units, little);
+        const size_t n = FindLineFeedBytes(p, units, little);
         const size_t old = line.size();
         line.resize(old + n);
         if (little && std::endian::native == std::endian::little) {

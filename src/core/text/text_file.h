@@ -1,8 +1,14 @@
 #pragma once
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "text/text.h"
 
@@ -74,8 +80,23 @@ public:
     // The next line without its line feed; past the end, an empty line and false.
     bool ReadLine(Text& line);
     // The same, without a copy where the line lies whole in the buffer; the view is
-    // valid until the next read.
-    bool ReadLine(TextView& line);
+    // valid until the next read. The common case is inline: a plan file has millions
+    // of short lines.
+    bool ReadLine(TextView& line) {
+        if (inPlace_) {
+            const size_t units = (end_ - pos_) / 2;
+            // The buffer holds code units, so this is the text where it stands.
+            const auto* text = reinterpret_cast<const char16_t*>(bytes_ + pos_);
+            const size_t n = FindLineFeed(text, units <= limit_ ? units : limit_ + 1);
+            if (n < units && n <= limit_) {
+                overlong_ = false;
+                pos_ += 2 * (n + 1);
+                line = TextView(text, n > 0 && text[n - 1] == u'\r' ? n - 1 : n);
+                return true;
+            }
+        }
+        return ReadLineSlow(line);
+    }
 
     // A line longer than `units` code units is cut there: ReadLine returns its first
     // `units` units and Overlong() is true until the next ReadLine; the rest of the
@@ -83,24 +104,63 @@ public:
     void SetLineLimit(size_t units) { limit_ = units; }
     bool Overlong() const { return overlong_; }
 
+    // UTF-16LE on a machine of the same order: lines are handed out in place, and
+    // Offset and Seek place them in the file.
+    bool InPlace() const { return inPlace_; }
+    // Where the next line starts, in bytes from the start of the file.
+    uint64_t Offset() const { return bufferOffset_ + pos_; }
+    // Goes on at `offset` bytes from the start of a regular file; false elsewhere.
+    bool Seek(uint64_t offset);
+    // The size of a regular file; 0 for anything else, such as a pipe or a device.
+    uint64_t FileSize() const;
+    // Which file is open, however it was reached; all 0 when none is.
+    struct FileIdentity {
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        bool operator==(const FileIdentity&) const = default;
+    };
+    FileIdentity Identity() const;
+
 private:
     enum class Encoding { Utf16Le, Utf16Be, Utf8 };
     void Close();
     bool Fill();
+    bool ReadLineSlow(TextView& line);
+    // The index of the first line feed among `units` code units at `p`, or `units`;
+    // eight at a time where the machine can compare them so.
+    static size_t FindLineFeed(const char16_t* p, size_t units) {
+        size_t i = 0;
+#if defined(__SSE2__)
+        const __m128i feed = _mm_set1_epi16(0x0A);
+        for (; i + 8 <= units; i += 8) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(block, feed));
+            if (mask) return i + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(mask))) / 2;
+        }
+#endif
+        for (; i < units; ++i)
+            if (p[i] == u'\n') return i;
+        return units;
+    }
     bool Available(size_t bytes);
     bool NextUtf8Unit(char16_t& unit);
     bool ReadUtf16Line(Text& line);
     bool ReadUtf8Line(Text& line);
     std::FILE* file_ = nullptr;
     Encoding encoding_ = Encoding::Utf16Le;
+    bool inPlace_ = false;  // UTF-16LE read on a little-endian machine
     // Held as code units, so that a line can be handed out in place; filled and
     // scanned as bytes.
-    std::unique_ptr<char16_t[]> units_;
+    struct ReleaseBuffer {
+        void operator()(char16_t* units) const noexcept;
+    };
+    std::unique_ptr<char16_t[], ReleaseBuffer> units_;
     unsigned char* bytes_ = nullptr;
     size_t capacity_ = 0;  // in bytes
     Text spare_;           // a line that could not be handed out in place
     size_t pos_ = 0;
     size_t end_ = 0;
+    uint64_t bufferOffset_ = 0;  // where bytes_[0] stands in the file
     char16_t pendingLow_ = 0;  // second half of a UTF-8 character beyond U+FFFF
     bool eof_ = false;
     size_t limit_ = static_cast<size_t>(-1);
