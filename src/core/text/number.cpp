@@ -69,22 +69,10 @@ size_t NonFiniteWord(TextView t, size_t i) {
 }  // namespace
 
 double ParseDouble(TextView t, size_t* consumed) {
-    if (consumed) *consumed = 0;
     size_t i = SkipCSpace(t, 0);
-    std::string ascii;
-    if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) {
-        if (t[i] == u'-') ascii.push_back('-');
-        ++i;
-    }
-    // The words of infinity and NaN, as the C library reads them, so that whatever
-    // "%5.2f" wrote reads back: a price of "inf" must not come back as 0.
+    const bool minus = i < t.size() && t[i] == u'-';
+    if (i < t.size() && (t[i] == u'+' || minus)) ++i;
     const size_t bodyStart = i;
-    if (const size_t word = NonFiniteWord(t, i)) {
-        if (consumed) *consumed = i + word;
-        const bool nan = FoldAscii(t[i]) == u'n';
-        const double value = nan ? std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::infinity();
-        return ascii == "-" ? -value : value;
-    }
     // The form files hold, digits with at most one point and fifteen digits in all:
     // the digits and the power of ten are exact doubles, so one division rounds just
     // as from_chars would. Anything else takes the general way below.
@@ -111,8 +99,19 @@ double ParseDouble(TextView t, size_t* consumed) {
                                                1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
             const double value = static_cast<double>(digits) / kTens[decimals];
             if (consumed) *consumed = k;
-            return ascii.empty() ? value : -value;
+            return minus ? -value : value;
         }
+    }
+    if (consumed) *consumed = 0;
+    std::string ascii;
+    if (minus) ascii.push_back('-');
+    // The words of infinity and NaN, as the C library reads them, so that whatever
+    // "%5.2f" wrote reads back: a price of "inf" must not come back as 0.
+    if (const size_t word = NonFiniteWord(t, i)) {
+        if (consumed) *consumed = i + word;
+        const bool nan = FoldAscii(t[i]) == u'n';
+        const double value = nan ? std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::infinity();
+        return minus ? -value : value;
     }
     // Collect the longest run that could belong to a decimal number; from_chars decides.
     while (i < t.size() && t[i] < 128) {
