@@ -73,23 +73,6 @@ Text Join(const std::vector<Text>& lines) {
     return out;
 }
 
-std::string Describe(const Plan& plan) {
-    std::string out = ToUtf8(plan.name) + "|";
-    for (const Material* m = plan.materials.head; m; m = m->next)
-        out += ToUtf8(m->id) + ":" + ToUtf8(m->name) + ":" + FormatShortest(m->price) + ":" +
-               FormatShortest(m->available) + ":" + FormatShortest(m->amountPerUnit) + " ";
-    out += "|";
-    for (const Production* p = plan.productions.head; p; p = p->next) {
-        out += ToUtf8(p->id) + ":" + ToUtf8(p->name) + ":" + ToUtf8(p->label) + ":" + FormatShortest(p->price) + ":" +
-               FormatShortest(p->cost) + ":" + std::to_string(p->minimum) + ":" + std::to_string(p->maximum) + "(";
-        for (const Material* i = p->ingredients.head; i; i = i->next)
-            out += ToUtf8(i->id) + ":" + ToUtf8(i->name) + ":" + FormatShortest(i->amountPerUnit) + ":" +
-                   FormatShortest(i->price) + ":" + FormatShortest(i->available) + " ";
-        out += ") ";
-    }
-    return out;
-}
-
 }  // namespace
 
 TEST(WritePlanFile, EmptyPlanIsSevenLinesWithoutAFinalBreak) {
@@ -159,7 +142,7 @@ TEST(WritePlanFile, FailureGivesTheSystemsReasonAndKeepsTheOldFile) {
 TEST(ReadPlanFile, ReadsTheGoldenFile) {
     Plan plan;
     ASSERT_EQ(ReadPlanFile(plan, FromUtf8(kData + "/small_plan.tkw")), ReadOutcome::Read);
-    EXPECT_EQ(Describe(plan),
+    EXPECT_EQ(tarnwick::testing::DescribePlan(plan),
               "small_plan|1:Coal:-2:7.5:0 2:Iron & <ore>:5:1234.5:0 |"
               "11:Bare:Bare[0,0]:0:0:0:0() "
               "10:Widget <A> & \"B\":Widget <A> & \"B\"[65535,3]:1995:991:65535:3(1:Coal:24.73:0:0 "
@@ -269,6 +252,76 @@ TEST(ReadPlanFile, LargeFilesReadAsSmallOnes) {
     for (const Material* i = last->ingredients.head; i; i = i->next) {
         EXPECT_EQ(i->amountPerUnit, 0.5f);
         EXPECT_EQ(i->price, i->id == lines[broken - 3].substr(22, lines[broken - 3].size() - 24) ? 0.0f : 1.25f);
+    }
+}
+
+// Wherever the second thread starts and whatever the file holds, two threads read
+// exactly what one reads: the same outcome, and on failure the same partial plan.
+TEST(ReadPlanFile, TwoThreadsReadAsOne) {
+    Plan plan;
+    plan.name = u"Split";
+    for (int j = 0; j < 6; ++j) plan.materials.Add(NewMaterial(FormatCount(j), u"Material " + FormatCount(j), 2, 0, 9));
+    for (int k = 0; k < 40; ++k) {
+        auto* p = NewProduction(u"P" + FormatCount(k), u"Production " + FormatCount(k / 2), 5, 1, 1, 9);
+        for (int j = 0; j < 12; ++j)
+            p->ingredients.Add(NewMaterial(FormatCount(j), u"Ingredient " + FormatCount(j), 1.25f, 0.5f, 0));
+        plan.productions.Add(p);
+    }
+    TempFolder folder;
+    ASSERT_TRUE(WritePlanFile(plan, folder.FileText("split.tkw")));
+    const std::vector<Text> good = tarnwick::testing::ReadFileLines(folder.File("split.tkw"));
+    // Line numbers in the file: productions start at 35 and take 68 lines each, six
+    // before their ingredients and five for each ingredient.
+    const auto productionLine = [](int k) { return size_t(35 + 68 * k); };
+    ASSERT_TRUE(good[productionLine(39)].starts_with(u"  <production id=\"P"));
+    ASSERT_EQ(good[productionLine(4) + 19], u"        <price> 1.25</price>");
+    const size_t countLine = 34, lastLine = good.size() - 1;
+
+    auto with = [&](auto edit) {
+        std::vector<Text> lines = good;
+        edit(lines);
+        return lines;
+    };
+    auto replace = [&](size_t index, const Text& text) { return with([&](auto& l) { l[index] = text; }); };
+    const struct {
+        const char* what;
+        std::vector<Text> lines;
+    } cases[] = {
+        {"as written", good},
+        {"production count one short", replace(countLine, u"<production_list count=\"39\">")},
+        {"production count far short", replace(countLine, u"<production_list count=\"3\">")},
+        {"production count one over", replace(countLine, u"<production_list count=\"41\">")},
+        {"production count 0", replace(countLine, u"<production_list count=\"0\">")},
+        {"IDs taken from the first half and from the second",
+         with([&](auto& l) { l[productionLine(30)] = u"  <production id=\"p3\">";
+                             l[productionLine(36)] = u"  <production id=\"P31\">"; })},
+        {"a broken line late", replace(productionLine(33) + 19, u"        <price>")},
+        {"a broken line early", replace(productionLine(4) + 19, u"        <price>")},
+        {"an ingredient line that looks like a production's first line",
+         replace(productionLine(25) + 11, u"  <production id=\"X\"><ingredient id=\"0\">")},
+        {"a production's first line where its ingredients should be",
+         replace(productionLine(28) + 6, u"  <production id=\"Y\">")},
+        {"cut off late", with([&](auto& l) { l.resize(productionLine(35) + 3); })},
+        {"ingredient count one short late", replace(productionLine(37) + 5, u"    <ingredients count=\"11\">")},
+        {"ingredient count one over late", replace(productionLine(37) + 5, u"    <ingredients count=\"13\">")},
+        {"a name with white space around it late", replace(productionLine(32) + 1, u"    <name>  Production 7 </name>")},
+        {"closing lines missing", with([&](auto& l) { l.resize(lastLine - 1); })},
+        {"a line of the production list's end inside a production's first line",
+         with([&](auto& l) { l[countLine] = u"<production_list count=\"38\">";
+                             l[productionLine(38)] = u"  <production id=\"</production_list>\">"; })},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(folder.File("case.tkw"), Utf16FileBytes(Join(c.lines)));
+        const Text path = folder.FileText("case.tkw");
+        Plan one;
+        const ReadOutcome expected = ReadPlanFile(one, path, PlanReadTuning{~uint64_t{0}, 0});
+        const std::string expectedPlan = tarnwick::testing::DescribePlan(one);
+        for (int step = 0; step <= 50; ++step) {
+            Plan two;
+            EXPECT_EQ(ReadPlanFile(two, path, PlanReadTuning{0, step / 50.0}), expected) << c.what << " at " << step;
+            EXPECT_EQ(tarnwick::testing::PlanDifference(tarnwick::testing::DescribePlan(two), expectedPlan), "")
+                << c.what << " at " << step;
+        }
     }
 }
 

@@ -282,6 +282,36 @@ inline std::string ReadBackFault(const Plan& written, const Plan& read) {
     return fault.empty() ? fault : "productions: " + fault;
 }
 
+// Everything a plan holds, in list order, as one line of text.
+inline std::string DescribePlan(const Plan& plan) {
+    std::string out = ToUtf8(plan.name) + "|";
+    for (const Material* m = plan.materials.head; m; m = m->next)
+        out += ToUtf8(m->id) + ":" + ToUtf8(m->name) + ":" + FormatShortest(m->price) + ":" +
+               FormatShortest(m->available) + ":" + FormatShortest(m->amountPerUnit) + " ";
+    out += "|";
+    for (const Production* p = plan.productions.head; p; p = p->next) {
+        out += ToUtf8(p->id) + ":" + ToUtf8(p->name) + ":" + ToUtf8(p->label) + ":" + FormatShortest(p->price) + ":" +
+               FormatShortest(p->cost) + ":" + std::to_string(p->minimum) + ":" + std::to_string(p->maximum) + "(";
+        for (const Material* i = p->ingredients.head; i; i = i->next)
+            out += ToUtf8(i->id) + ":" + ToUtf8(i->name) + ":" + FormatShortest(i->amountPerUnit) + ":" +
+                   FormatShortest(i->price) + ":" + FormatShortest(i->available) + " ";
+        out += ") ";
+    }
+    return out;
+}
+
+// "" when two descriptions are the same; otherwise where they part, briefly, as
+// descriptions of large plans are too long to show whole.
+inline std::string PlanDifference(const std::string& got, const std::string& expected) {
+    if (got == expected) return "";
+    const size_t at = static_cast<size_t>(
+        std::mismatch(got.begin(), got.begin() + static_cast<long>(std::min(got.size(), expected.size())), expected.begin())
+            .first - got.begin());
+    const size_t from = at < 60 ? 0 : at - 60;
+    return "at " + std::to_string(at) + ": \"" + got.substr(from, 120) + "\" where \"" + expected.substr(from, 120) +
+           "\" was expected";
+}
+
 inline std::string FileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -1,7 +1,14 @@
 #include "planfile/plan_file.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "planfile/carried_text.h"
 #include "text/number.h"
@@ -149,11 +156,22 @@ public:
         return file_.Open(path);
     }
 
+    bool InPlace() const { return file_.InPlace(); }
+    Utf16LineReader::FileIdentity Identity() const { return file_.Identity(); }
+    uint64_t FileSize() const { return file_.FileSize(); }
+    uint64_t Offset() const { return file_.Offset(); }
+    bool Seek(uint64_t offset) {
+        more_ = true;
+        return file_.Seek(offset);
+    }
+
     // Reads the next line; past the end it is empty. An overlong line never matches.
     bool Next() {
-        file_.ReadLine(line_);
+        more_ = file_.ReadLine(line_);
         return !file_.Overlong();
     }
+    // False once a read has met the end of the file.
+    bool More() const { return more_; }
 
     bool NextHas(TextView marker) { return Next() && Has(marker); }
 
@@ -194,30 +212,12 @@ public:
 private:
     Utf16LineReader file_;
     TextView line_;
+    bool more_ = true;
 };
 
-// Builds the plan from what the parser finds, step by step in file order, so that a
-// file that fails half-way leaves the plan with what came before the failing line.
-class PlanAssembler {
+// The steps of one production, applied to the record the derived class provides.
+class ProductionSteps {
 public:
-    explicit PlanAssembler(Plan& plan) : plan_(plan) {}
-
-    void Material(TextView id, TextView name) { material_ = AddMaterial(plan_.materials, id, name); }
-    void MaterialPrice(float value) {
-        if (material_) material_->price = value;
-    }
-    void MaterialAvailable(float value) {
-        if (material_) material_->available = value;
-    }
-
-    void Production(TextView id, TextView name) {
-        auto* record = new tarnwick::Production;
-        record->id = Text(id);
-        record->name = Text(name);
-        // A production whose ID is taken is still read to its end, into nothing.
-        production_ = plan_.productions.Add(record) ? record : nullptr;
-        ingredient_ = nullptr;
-    }
     void ProductionPrice(float value) {
         if (production_) production_->price = value;
     }
@@ -249,7 +249,14 @@ public:
         if (ingredient_) ingredient_->price = value;
     }
 
-private:
+protected:
+    static tarnwick::Production* NewProduction(TextView id, TextView name) {
+        auto* record = new tarnwick::Production;
+        record->id = Text(id);
+        record->name = Text(name);
+        return record;
+    }
+
     // The listed record, or none when its ID was already listed.
     static tarnwick::Material* AddMaterial(MaterialList& list, TextView id, TextView name) {
         auto* record = new tarnwick::Material;
@@ -258,50 +265,72 @@ private:
         return list.Add(record) ? record : nullptr;
     }
 
-    Plan& plan_;
-    tarnwick::Material* material_ = nullptr;
     tarnwick::Production* production_ = nullptr;
     tarnwick::Material* ingredient_ = nullptr;
 };
 
-// Checks the file's lines in order and hands what each one holds to the assembler.
-class PlanFileParser {
+// Builds the plan from what the parser finds, step by step in file order, so that a
+// file that fails half-way leaves the plan with what came before the failing line.
+class PlanAssembler : public ProductionSteps {
 public:
-    PlanFileParser(PlanFileMatcher& in, PlanAssembler& steps) : in_(in), steps_(steps) {}
+    explicit PlanAssembler(Plan& plan) : plan_(plan) {}
 
-    bool Parse() {
-        if (!in_.NextHas(u"<?xml"sv) || !in_.NextHas(u"<tarnwick"sv)) return false;
-        int32_t materials = 0;
-        if (!in_.Next() || !in_.Has(u"<material_list"sv)) return false;
-        TextView countText;
-        if (!in_.Cut(u"count="sv, 7, u"\""sv, countText)) return false;
-        materials = ParseInt(countText);
-        // Counts come from the file: they bound a loop, never an allocation, so a
-        // false count ends at the first line that does not match.
-        for (int32_t i = 0; i < materials; ++i)
-            if (!ParseMaterial()) return false;
-        in_.Next();  // the material list's closing line, not examined
-        int32_t productions = 0;
-        if (!in_.NextInt(u"<production_list count="sv, 24, productions)) return false;
-        for (int32_t i = 0; i < productions; ++i)
-            if (!ParseProduction()) return false;
-        return in_.NextHas(u"</production_list>"sv) && in_.NextHas(u"</tarnwick>"sv);
+    void Material(TextView id, TextView name) { material_ = AddMaterial(plan_.materials, id, name); }
+    void MaterialPrice(float value) {
+        if (material_) material_->price = value;
+    }
+    void MaterialAvailable(float value) {
+        if (material_) material_->available = value;
+    }
+
+    void Production(TextView id, TextView name) { ListProduction(NewProduction(id, name)); }
+
+    // A production read whole elsewhere, as if its lines had been read here.
+    void ListProduction(tarnwick::Production* record) {
+        // A production whose ID is taken is still read to its end, into nothing.
+        production_ = plan_.productions.Add(record) ? record : nullptr;
+        ingredient_ = nullptr;
     }
 
 private:
-    bool ParseMaterial() {
-        TextView id, name;
-        if (!in_.Next() || !in_.Has(u"<material"sv) || !in_.Cut(u"id="sv, 4, u"\""sv, id)) return false;
-        id_.assign(id);  // the next line replaces the one the ID stands in
-        if (!in_.NextCut(u"<name>"sv, 6, u"</"sv, name)) return false;
-        steps_.Material(id_, name);
-        float price = 0, available = 0;
-        if (!in_.NextAmount(u"<price>"sv, 7, u"</price>"sv, price)) return false;
-        steps_.MaterialPrice(price);
-        if (!in_.NextAmount(u"<amount>"sv, 8, u"</amount>"sv, available)) return false;
-        steps_.MaterialAvailable(available);
-        return in_.NextHas(u"</material>"sv);
+    Plan& plan_;
+    tarnwick::Material* material_ = nullptr;
+};
+
+// Builds one production on its own, to be listed later.
+class DetachedProduction : public ProductionSteps {
+public:
+    DetachedProduction() = default;
+    DetachedProduction(const DetachedProduction&) = delete;
+    DetachedProduction& operator=(const DetachedProduction&) = delete;
+    ~DetachedProduction() { delete production_; }
+
+    void Production(TextView id, TextView name) {
+        delete production_;
+        production_ = NewProduction(id, name);
+        ingredient_ = nullptr;
+        // Listing trims these; the label is built from the trimmed name.
+        Trim(production_->id);
+        Trim(production_->name);
     }
+
+    tarnwick::Production* Release() {
+        tarnwick::Production* record = production_;
+        production_ = nullptr;
+        return record;
+    }
+};
+
+class ProductionsAhead;
+
+// Checks the file's lines in order and hands what each one holds to the steps.
+template <typename Steps>
+class PlanFileParser {
+public:
+    PlanFileParser(PlanFileMatcher& in, Steps& steps, ProductionsAhead* ahead = nullptr)
+        : in_(in), steps_(steps), ahead_(ahead) {}
+
+    bool Parse();
 
     bool ParseProduction() {
         TextView id, name;
@@ -320,6 +349,21 @@ private:
         for (int32_t i = 0; i < ingredients; ++i)
             if (!ParseIngredient()) return false;
         return in_.NextHas(u"</ingredients>"sv) && in_.NextHas(u"</production>"sv);
+    }
+
+private:
+    bool ParseMaterial() {
+        TextView id, name;
+        if (!in_.Next() || !in_.Has(u"<material"sv) || !in_.Cut(u"id="sv, 4, u"\""sv, id)) return false;
+        id_.assign(id);  // the next line replaces the one the ID stands in
+        if (!in_.NextCut(u"<name>"sv, 6, u"</"sv, name)) return false;
+        steps_.Material(id_, name);
+        float price = 0, available = 0;
+        if (!in_.NextAmount(u"<price>"sv, 7, u"</price>"sv, price)) return false;
+        steps_.MaterialPrice(price);
+        if (!in_.NextAmount(u"<amount>"sv, 8, u"</amount>"sv, available)) return false;
+        steps_.MaterialAvailable(available);
+        return in_.NextHas(u"</material>"sv);
     }
 
     bool ParseNumbers() {
@@ -353,13 +397,142 @@ private:
     }
 
     PlanFileMatcher& in_;
-    PlanAssembler& steps_;
+    Steps& steps_;
+    ProductionsAhead* ahead_;
     Text id_;
 };
 
-bool Parse(PlanFileMatcher& in, Plan& plan) {
-    PlanAssembler assembler(plan);
-    return PlanFileParser(in, assembler).Parse();
+// The later part of a large file, read on a second thread while the first reads the
+// rest: whole productions from the first production line past a point of the file,
+// each with the offset of its first line. When the main reader comes to that line
+// it takes them over as if it had read them itself, and goes on after the last one;
+// should it never come there (the point fell inside a production, or the file fails
+// before it), the work is dropped. Either way the outcome is the one reader's.
+class ProductionsAhead {
+public:
+    // `file` is the main reader's: should `path` lead elsewhere by now, nothing is read.
+    ProductionsAhead(TextView path, Utf16LineReader::FileIdentity file, uint64_t from)
+        : thread_([this, path = Text(path), file, from] { Run(path, file, from); }) {}
+    ProductionsAhead(const ProductionsAhead&) = delete;
+    ProductionsAhead& operator=(const ProductionsAhead&) = delete;
+    ~ProductionsAhead() {
+        stop_.store(true, std::memory_order_relaxed);
+        if (thread_.joinable()) thread_.join();
+        for (const Read& r : read_) delete r.production;
+    }
+
+    // Whether the thread starts at or after `offset`, and so can still be met there.
+    // Waits until it has found where to start or given up: the search is short, and
+    // the main reader then never passes the start unaware. A thread that cannot be
+    // met is told to stop.
+    bool StartsAtOrAfter(uint64_t offset) {
+        start_.wait(kSearching, std::memory_order_acquire);
+        const uint64_t start = start_.load(std::memory_order_acquire);
+        if (start != kNowhere && start >= offset) return true;
+        stop_.store(true, std::memory_order_relaxed);
+        return false;
+    }
+    // Whether the thread started at the line at `offset`.
+    bool StartsAt(uint64_t offset) const { return start_.load(std::memory_order_acquire) == offset; }
+
+    // Waits for the thread, lists up to `limit` of its productions in file order and
+    // returns how many; `resume` receives the offset of the line that follows them.
+    int32_t HandOver(int32_t limit, PlanAssembler& steps, uint64_t& resume) {
+        thread_.join();
+        const size_t take = std::min(read_.size(), static_cast<size_t>(std::max(limit, 0)));
+        resume = take < read_.size() ? read_[take].offset : end_;
+        for (size_t k = 0; k < read_.size(); ++k) {
+            if (k < take) steps.ListProduction(read_[k].production);
+            else delete read_[k].production;
+        }
+        read_.clear();
+        return static_cast<int32_t>(take);
+    }
+
+private:
+    static constexpr uint64_t kSearching = ~uint64_t{0};
+    static constexpr uint64_t kNowhere = kSearching - 1;
+    // How far past the point to look for a production before giving up.
+    static constexpr uint64_t kSearchLimit = uint64_t{4} << 20;
+
+    void Run(const Text& path, Utf16LineReader::FileIdentity file, uint64_t from) {
+        ReadFrom(path, file, from);
+        if (start_.load(std::memory_order_relaxed) == kSearching) Publish(kNowhere);
+    }
+
+    void Publish(uint64_t start) {
+        start_.store(start, std::memory_order_release);
+        start_.notify_all();
+    }
+
+    void ReadFrom(const Text& path, Utf16LineReader::FileIdentity file, uint64_t from) {
+        try {
+            PlanFileMatcher in;
+            if (!in.Open(path) || !(in.Identity() == file) || !in.Seek(from)) return;
+            in.Next();  // the rest of a line the point fell in
+            uint64_t start = 0;
+            do {
+                start = in.Offset();
+                if (start > from + kSearchLimit || !in.More()) return;
+                in.Next();
+            } while (!in.Line().starts_with(u"  <production id=\""sv));
+            if (!in.Seek(start)) return;
+            end_ = start;
+            Publish(start);
+            DetachedProduction steps;
+            PlanFileParser<DetachedProduction> parser(in, steps);
+            while (!stop_.load(std::memory_order_relaxed) && parser.ParseProduction()) {
+                read_.push_back({nullptr, end_});
+                read_.back().production = steps.Release();
+                end_ = in.Offset();
+            }
+        } catch (...) {
+            // Out of memory: the main reader reads on from `end_` itself and meets
+            // the same shortage, or has memory by then.
+        }
+    }
+
+    std::atomic<uint64_t> start_{kSearching};
+    std::atomic<bool> stop_{false};
+    struct Read {
+        tarnwick::Production* production;
+        uint64_t offset;  // of its first line
+    };
+    // A deque grows in small blocks: a large block from the general heap costs it a
+    // sort of every small block freed since.
+    std::deque<Read> read_;
+    uint64_t end_ = 0;  // the line after the last whole production
+    std::thread thread_;
+};
+
+template <typename Steps>
+bool PlanFileParser<Steps>::Parse() {
+    if (!in_.NextHas(u"<?xml"sv) || !in_.NextHas(u"<tarnwick"sv)) return false;
+    int32_t materials = 0;
+    if (!in_.Next() || !in_.Has(u"<material_list"sv)) return false;
+    TextView countText;
+    if (!in_.Cut(u"count="sv, 7, u"\""sv, countText)) return false;
+    materials = ParseInt(countText);
+    // Counts come from the file: they bound a loop, never an allocation, so a
+    // false count ends at the first line that does not match.
+    for (int32_t i = 0; i < materials; ++i)
+        if (!ParseMaterial()) return false;
+    in_.Next();  // the material list's closing line, not examined
+    int32_t productions = 0;
+    if (!in_.NextInt(u"<production_list count="sv, 24, productions)) return false;
+    if (ahead_ && !ahead_->StartsAtOrAfter(in_.Offset())) ahead_ = nullptr;
+    for (int32_t i = 0; i < productions;) {
+        if (ahead_ && ahead_->StartsAt(in_.Offset())) {
+            uint64_t resume = 0;
+            i += ahead_->HandOver(productions - i, steps_, resume);
+            ahead_ = nullptr;
+            if (!in_.Seek(resume)) return false;
+            continue;
+        }
+        if (!ParseProduction()) return false;
+        ++i;
+    }
+    return in_.NextHas(u"</production_list>"sv) && in_.NextHas(u"</tarnwick>"sv);
 }
 
 }  // namespace
@@ -389,13 +562,32 @@ Text PlanNameForPath(TextView path) {
 }
 
 ReadOutcome ReadPlanFile(Plan& plan, TextView path) {
+    static const bool severalCores = std::thread::hardware_concurrency() > 1;
+    PlanReadTuning tuning;
+    if (!severalCores) tuning.twoThreadsFrom = ~uint64_t{0};
+    return ReadPlanFile(plan, path, tuning);
+}
+
+ReadOutcome ReadPlanFile(Plan& plan, TextView path, const PlanReadTuning& tuning) {
     plan.productions.Clear();
     plan.materials.Clear();
     PlanFileMatcher in;
     if (!in.Open(path)) return ReadOutcome::NotOpened;
     if (path.find(u".tkw") == TextView::npos) return ReadOutcome::NotParsed;
     plan.name = PlanNameForPath(path);
-    return Parse(in, plan) ? ReadOutcome::Read : ReadOutcome::NotParsed;
+    std::optional<ProductionsAhead> ahead;
+    const uint64_t size = in.InPlace() ? in.FileSize() : 0;
+    if (size && size >= tuning.twoThreadsFrom) {
+        const double at = std::clamp(tuning.splitAt, 0.0, 1.0) * static_cast<double>(size);
+        try {
+            ahead.emplace(path, in.Identity(), static_cast<uint64_t>(at) & ~uint64_t{1});  // units stand at even offsets
+        } catch (const std::system_error&) {
+            // No thread to be had: one reads it all.
+        }
+    }
+    PlanAssembler assembler(plan);
+    PlanFileParser<PlanAssembler> parser(in, assembler, ahead ? &*ahead : nullptr);
+    return parser.Parse() ? ReadOutcome::Read : ReadOutcome::NotParsed;
 }
 
 }  // namespace tarnwick

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "model/plan.h"
@@ -17,7 +18,17 @@ bool WritePlanFile(const Plan& plan, TextView path, std::string* reason = nullpt
 
 // Replaces the content of `plan` with the plan file at `path`; the plan is named
 // after the file. On NotParsed the plan keeps what was read before the failing line.
+// A large file is read by two threads when the machine has more than one core.
 ReadOutcome ReadPlanFile(Plan& plan, TextView path);
+
+// How a large file is shared between two threads: a second one starts at the first
+// production past `splitAt` of the file and the first takes its productions over when
+// it gets there. The outcome and the plan are the same for every setting.
+struct PlanReadTuning {
+    uint64_t twoThreadsFrom = uint64_t{4} << 20;  // bytes; smaller files are read by one
+    double splitAt = 0.5;
+};
+ReadOutcome ReadPlanFile(Plan& plan, TextView path, const PlanReadTuning& tuning);
 
 // The name a plan takes from its file: the path before its first ".tkw", less the
 // folders (up to the last "/" or "\"). A path without ".tkw" gives its last component.
