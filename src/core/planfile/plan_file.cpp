@@ -1,6 +1,7 @@
 #include "planfile/plan_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -9,6 +10,10 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "planfile/carried_text.h"
 #include "text/number.h"
@@ -133,18 +138,35 @@ private:
     Text line_;
 };
 
-// The first `marker` in `line` at or after `from`, as TextView::find gives it; a
-// plan file has millions of lines to look through, and its markers are short
-// enough that comparing them in place beats calling out for each candidate.
+// The first `marker` in `line` at or after `from`, as TextView::find gives it. A plan
+// file has millions of lines to look through: candidates for the marker's first
+// unit are found eight units at a time, and compared in place.
 size_t FindMarker(TextView line, TextView marker, size_t from = 0) {
     if (marker.empty() || marker.size() > line.size()) return marker.empty() && from <= line.size() ? from : TextView::npos;
     const char16_t first = marker[0];
-    for (size_t i = from, last = line.size() - marker.size(); i <= last; ++i) {
-        if (line[i] != first) continue;
+    const size_t last = line.size() - marker.size();  // the last place the marker can start
+    const auto matchesAt = [&](size_t i) {
         size_t k = 1;
         while (k < marker.size() && line[i + k] == marker[k]) ++k;
-        if (k == marker.size()) return i;
+        return k == marker.size();
+    };
+    size_t i = from;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(first));
+    for (; i + 8 <= line.size() && i <= last; i += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i));
+        // Two mask bits per unit; keep the low one of each pair.
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(block, wanted))) & 0x5555u;
+        while (mask) {
+            const size_t at = i + static_cast<size_t>(std::countr_zero(mask)) / 2;
+            if (at > last) return TextView::npos;
+            if (matchesAt(at)) return at;
+            mask &= mask - 1;
+        }
     }
+#endif
+    for (; i <= last; ++i)
+        if (line[i] == first && matchesAt(i)) return i;
     return TextView::npos;
 }
 

@@ -13,9 +13,10 @@ bool IsWhiteSpace(char16_t c) {
 void Trim(Text& text) {
     size_t end = text.size();
     while (end > 0 && IsWhiteSpace(text[end - 1])) --end;
-    text.erase(end);
     size_t start = 0;
-    while (start < text.size() && IsWhiteSpace(text[start])) ++start;
+    while (start < end && IsWhiteSpace(text[start])) ++start;
+    if (start == 0 && end == text.size()) return;  // the usual case: nothing to move
+    text.erase(end);
     text.erase(0, start);
 }
 
