@@ -14,6 +14,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -131,18 +132,28 @@ void BM_RawWrite(benchmark::State& state) {
     SetBytes(state);
 }
 
-void BM_PlanFileRead(benchmark::State& state) {
+void ReadPlanFileRepeatedly(benchmark::State& state, const PlanReadTuning& tuning) {
     Fixture& f = Shared();
     const Text path = FromUtf8(f.planPath);
     for (auto _ : state) {
         auto plan = std::make_unique<Plan>();
-        if (ReadPlanFile(*plan, path) != ReadOutcome::Read) state.SkipWithError("read failed");
+        if (ReadPlanFile(*plan, path, tuning) != ReadOutcome::Read) state.SkipWithError("read failed");
         state.PauseTiming();  // freeing a million records is not reading
         plan.reset();
         state.ResumeTiming();
     }
     SetBytes(state);
 }
+
+// As the application reads: two threads where the machine has more than one core.
+void BM_PlanFileRead(benchmark::State& state) {
+    PlanReadTuning tuning;
+    if (std::thread::hardware_concurrency() < 2) tuning.twoThreadsFrom = ~uint64_t{0};
+    ReadPlanFileRepeatedly(state, tuning);
+}
+
+// The same by one thread, as on a machine with one core.
+void BM_PlanFileReadOneThread(benchmark::State& state) { ReadPlanFileRepeatedly(state, {~uint64_t{0}, 0.5}); }
 
 // What any reader must do besides reading: build the same records, in the same
 // order, from memory. The part of the read time that no file handling can remove.
@@ -258,6 +269,7 @@ BENCHMARK(BM_RawWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)
 BENCHMARK(BM_PlanFileWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_PlanFileRead)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_PlanFileReadOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_PlanFileLines)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_PlanBuildFromMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_RawWorkbookWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
@@ -355,6 +367,7 @@ public:
         std::printf("\nRatios (same run):\n");
         Ratio("plan file write / raw write", "BM_PlanFileWrite", "BM_RawWrite");
         Ratio("plan file read  / raw read ", "BM_PlanFileRead", "BM_RawRead");
+        Ratio("  by one thread / raw read ", "BM_PlanFileReadOneThread", "BM_RawRead");
         // The two parts of a read that no parsing can remove: the lines and the records.
         Ratio("  its lines alone / raw read ", "BM_PlanFileLines", "BM_RawRead");
         Ratio("  its records alone, from memory / raw read", "BM_PlanBuildFromMemory", "BM_RawRead");
