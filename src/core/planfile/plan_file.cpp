@@ -140,19 +140,22 @@ private:
 
 // The first `marker` in `line` at or after `from`, as TextView::find gives it. A plan
 // file has millions of lines to look through: candidates for the marker's first
-// unit are found eight units at a time, and compared in place.
-size_t FindMarker(TextView line, TextView marker, size_t from = 0) {
-    if (marker.empty() || marker.size() > line.size()) return marker.empty() && from <= line.size() ? from : TextView::npos;
-    const char16_t first = marker[0];
-    const size_t last = line.size() - marker.size();  // the last place the marker can start
+// unit are found eight units at a time, and the rest of a marker, whose length is
+// known when compiled, is compared in place.
+template <size_t N>  // N counts the literal's closing NUL
+size_t FindMarker(TextView line, const char16_t (&marker)[N], size_t from = 0) {
+    constexpr size_t size = N - 1;
+    static_assert(size > 0);
+    if (size > line.size()) return TextView::npos;
+    const size_t last = line.size() - size;  // the last place the marker can start
     const auto matchesAt = [&](size_t i) {
-        size_t k = 1;
-        while (k < marker.size() && line[i + k] == marker[k]) ++k;
-        return k == marker.size();
+        for (size_t k = 1; k < size; ++k)
+            if (line[i + k] != marker[k]) return false;
+        return true;
     };
     size_t i = from;
 #if defined(__SSE2__)
-    const __m128i wanted = _mm_set1_epi16(static_cast<short>(first));
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(marker[0]));
     for (; i + 8 <= line.size() && i <= last; i += 8) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i));
         // Two mask bits per unit; keep the low one of each pair.
@@ -166,8 +169,31 @@ size_t FindMarker(TextView line, TextView marker, size_t from = 0) {
     }
 #endif
     for (; i <= last; ++i)
-        if (line[i] == first && matchesAt(i)) return i;
+        if (line[i] == marker[0] && matchesAt(i)) return i;
     return TextView::npos;
+}
+
+// An amount exactly as the writer puts it ("%5.2f": spaces, an optional minus, digits,
+// a point and two digits), read here without a call: two million of them make up a
+// large plan. The value is the one ParseDouble gives; anything else is left to it.
+inline bool ParseAsWritten(TextView text, double& value) {
+    size_t i = 0;
+    while (i < text.size() && text[i] == u' ') ++i;
+    const bool minus = i < text.size() && text[i] == u'-';
+    i += minus;
+    const size_t point = text.size() - 3;
+    if (text.size() < i + 4 || text.size() - i > 16 || text[point] != u'.') return false;
+    uint64_t digits = 0;
+    for (size_t k = i; k < text.size(); ++k) {
+        if (k == point) continue;
+        const auto digit = static_cast<unsigned>(text[k] - u'0');
+        if (digit > 9) return false;
+        digits = digits * 10 + digit;
+    }
+    // Fifteen digits at most: exact as a double, so one division rounds as a parser does.
+    value = static_cast<double>(digits) / 100.0;
+    if (minus) value = -value;
+    return true;
 }
 
 // Matches a plan file line by line: each expected element must be on the next line.
@@ -195,12 +221,20 @@ public:
     // False once a read has met the end of the file.
     bool More() const { return more_; }
 
-    bool NextHas(TextView marker) { return Next() && Has(marker); }
+    // Markers are string literals.
+    template <size_t N>
+    bool NextHas(const char16_t (&marker)[N]) {
+        return Next() && Has(marker);
+    }
 
-    bool Has(TextView marker) const { return FindMarker(line_, marker) != TextView::npos; }
+    template <size_t N>
+    bool Has(const char16_t (&marker)[N]) const {
+        return FindMarker(line_, marker) != TextView::npos;
+    }
 
     // The text from `skip` units after the first `marker` up to the first `terminator`.
-    bool Cut(TextView marker, size_t skip, TextView terminator, TextView& value) const {
+    template <size_t M, size_t T>
+    bool Cut(const char16_t (&marker)[M], size_t skip, const char16_t (&terminator)[T], TextView& value) const {
         const size_t p = FindMarker(line_, marker);
         if (p == TextView::npos || p + skip > line_.size()) return false;
         const size_t start = p + skip;
@@ -210,21 +244,26 @@ public:
         return true;
     }
 
-    bool NextCut(TextView marker, size_t skip, TextView terminator, TextView& value) {
+    template <size_t M, size_t T>
+    bool NextCut(const char16_t (&marker)[M], size_t skip, const char16_t (&terminator)[T], TextView& value) {
         return Next() && Cut(marker, skip, terminator, value);
     }
 
-    bool NextInt(TextView marker, size_t skip, int32_t& value) {
+    template <size_t M>
+    bool NextInt(const char16_t (&marker)[M], size_t skip, int32_t& value) {
         TextView text;
-        if (!NextCut(marker, skip, u"\""sv, text)) return false;
+        if (!NextCut(marker, skip, u"\"", text)) return false;
         value = ParseInt(text);
         return true;
     }
 
-    bool NextAmount(TextView marker, size_t skip, TextView terminator, float& value) {
+    template <size_t M, size_t T>
+    bool NextAmount(const char16_t (&marker)[M], size_t skip, const char16_t (&terminator)[T], float& value) {
         TextView text;
         if (!NextCut(marker, skip, terminator, text)) return false;
-        value = static_cast<float>(ParseDouble(text));
+        double amount = 0;
+        if (!ParseAsWritten(text, amount)) amount = ParseDouble(text);
+        value = static_cast<float>(amount);
         return true;
     }
 
@@ -356,42 +395,42 @@ public:
 
     bool ParseProduction() {
         TextView id, name;
-        if (!in_.NextCut(u"<production id="sv, 16, u"\""sv, id)) return false;
+        if (!in_.NextCut(u"<production id=", 16, u"\"", id)) return false;
         id_.assign(id);
-        if (!in_.NextCut(u"<name>"sv, 6, u"</name>"sv, name)) return false;
+        if (!in_.NextCut(u"<name>", 6, u"</name>", name)) return false;
         steps_.Production(id_, name);
         float price = 0, cost = 0;
-        if (!in_.NextAmount(u"<price>"sv, 7, u"</price>"sv, price)) return false;
+        if (!in_.NextAmount(u"<price>", 7, u"</price>", price)) return false;
         steps_.ProductionPrice(price);
-        if (!in_.NextAmount(u"<cost>"sv, 6, u"</cost>"sv, cost)) return false;
+        if (!in_.NextAmount(u"<cost>", 6, u"</cost>", cost)) return false;
         steps_.ProductionCost(cost);
         if (!ParseNumbers()) return false;
         int32_t ingredients = 0;
-        if (!in_.NextInt(u"<ingredients"sv, 20, ingredients)) return false;
+        if (!in_.NextInt(u"<ingredients", 20, ingredients)) return false;
         for (int32_t i = 0; i < ingredients; ++i)
             if (!ParseIngredient()) return false;
-        return in_.NextHas(u"</ingredients>"sv) && in_.NextHas(u"</production>"sv);
+        return in_.NextHas(u"</ingredients>") && in_.NextHas(u"</production>");
     }
 
 private:
     bool ParseMaterial() {
         TextView id, name;
-        if (!in_.Next() || !in_.Has(u"<material"sv) || !in_.Cut(u"id="sv, 4, u"\""sv, id)) return false;
+        if (!in_.Next() || !in_.Has(u"<material") || !in_.Cut(u"id=", 4, u"\"", id)) return false;
         id_.assign(id);  // the next line replaces the one the ID stands in
-        if (!in_.NextCut(u"<name>"sv, 6, u"</"sv, name)) return false;
+        if (!in_.NextCut(u"<name>", 6, u"</", name)) return false;
         steps_.Material(id_, name);
         float price = 0, available = 0;
-        if (!in_.NextAmount(u"<price>"sv, 7, u"</price>"sv, price)) return false;
+        if (!in_.NextAmount(u"<price>", 7, u"</price>", price)) return false;
         steps_.MaterialPrice(price);
-        if (!in_.NextAmount(u"<amount>"sv, 8, u"</amount>"sv, available)) return false;
+        if (!in_.NextAmount(u"<amount>", 8, u"</amount>", available)) return false;
         steps_.MaterialAvailable(available);
-        return in_.NextHas(u"</material>"sv);
+        return in_.NextHas(u"</material>");
     }
 
     bool ParseNumbers() {
         if (!in_.Next()) return false;
         const TextView line = in_.Line();
-        const size_t marker = FindMarker(line, u"<number>"sv);
+        const size_t marker = FindMarker(line, u"<number>");
         if (marker == TextView::npos || marker + 9 > line.size()) return false;
         const size_t start = marker + 9;
         const size_t comma = line.find(u',', start);
@@ -406,16 +445,16 @@ private:
 
     bool ParseIngredient() {
         TextView id, name;
-        if (!in_.NextCut(u"<ingredient"sv, 16, u"\""sv, id)) return false;
+        if (!in_.NextCut(u"<ingredient", 16, u"\"", id)) return false;
         id_.assign(id);
-        if (!in_.NextCut(u"<name>"sv, 6, u"</name>"sv, name)) return false;
+        if (!in_.NextCut(u"<name>", 6, u"</name>", name)) return false;
         steps_.Ingredient(id_, name);
         float amount = 0, price = 0;
-        if (!in_.NextAmount(u"<amount>"sv, 8, u"</amount>"sv, amount)) return false;
+        if (!in_.NextAmount(u"<amount>", 8, u"</amount>", amount)) return false;
         steps_.IngredientAmount(amount);
-        if (!in_.NextAmount(u"<price>"sv, 7, u"</price>"sv, price)) return false;
+        if (!in_.NextAmount(u"<price>", 7, u"</price>", price)) return false;
         steps_.IngredientPrice(price);
-        return in_.NextHas(u"</ingredient>"sv);
+        return in_.NextHas(u"</ingredient>");
     }
 
     PlanFileMatcher& in_;
@@ -529,11 +568,11 @@ private:
 
 template <typename Steps>
 bool PlanFileParser<Steps>::Parse() {
-    if (!in_.NextHas(u"<?xml"sv) || !in_.NextHas(u"<tarnwick"sv)) return false;
+    if (!in_.NextHas(u"<?xml") || !in_.NextHas(u"<tarnwick")) return false;
     int32_t materials = 0;
-    if (!in_.Next() || !in_.Has(u"<material_list"sv)) return false;
+    if (!in_.Next() || !in_.Has(u"<material_list")) return false;
     TextView countText;
-    if (!in_.Cut(u"count="sv, 7, u"\""sv, countText)) return false;
+    if (!in_.Cut(u"count=", 7, u"\"", countText)) return false;
     materials = ParseInt(countText);
     // Counts come from the file: they bound a loop, never an allocation, so a
     // false count ends at the first line that does not match.
@@ -541,7 +580,7 @@ bool PlanFileParser<Steps>::Parse() {
         if (!ParseMaterial()) return false;
     in_.Next();  // the material list's closing line, not examined
     int32_t productions = 0;
-    if (!in_.NextInt(u"<production_list count="sv, 24, productions)) return false;
+    if (!in_.NextInt(u"<production_list count=", 24, productions)) return false;
     if (ahead_ && !ahead_->StartsAtOrAfter(in_.Offset())) ahead_ = nullptr;
     for (int32_t i = 0; i < productions;) {
         if (ahead_ && ahead_->StartsAt(in_.Offset())) {
@@ -554,7 +593,7 @@ bool PlanFileParser<Steps>::Parse() {
         if (!ParseProduction()) return false;
         ++i;
     }
-    return in_.NextHas(u"</production_list>"sv) && in_.NextHas(u"</tarnwick>"sv);
+    return in_.NextHas(u"</production_list>") && in_.NextHas(u"</tarnwick>");
 }
 
 }  // namespace
