@@ -59,6 +59,26 @@ void FillSmallPlan(Plan& plan) {
     plan.productions.Add(NewProduction(u"11", u"Bare", 0, 0, 0, 0));
 }
 
+// How many records a list gets, and how many in a row share a name: equal names come
+// back reversed, in both lists.
+struct Run {
+    int records;
+    int sameName;
+};
+
+// Plan materials 0, 1, ... and productions P0, P1, ..., each needing the same ingredients.
+void FillRepeatingPlan(Plan& plan, int materials, Run productions, Run ingredients) {
+    plan.name = u"Repeating";
+    for (int j = 0; j < materials; ++j) plan.materials.Add(NewMaterial(FormatCount(j), u"Material " + FormatCount(j), 2, 0, 9));
+    for (int k = 0; k < productions.records; ++k) {
+        auto* p = NewProduction(u"P" + FormatCount(k), u"Production " + FormatCount(k / productions.sameName), 5, 1, 1, 9);
+        for (int j = 0; j < ingredients.records; ++j)
+            p->ingredients.Add(
+                NewMaterial(FormatCount(j), u"Ingredient " + FormatCount(j / ingredients.sameName), 1.25f, 0.5f, 0));
+        plan.productions.Add(p);
+    }
+}
+
 // The text of small_plan.tkw, line by line, to be edited into faulty variants.
 std::vector<Text> SmallPlanLines() {
     return tarnwick::testing::ReadFileLines(kData + "/small_plan.tkw");
@@ -206,15 +226,7 @@ TEST(ReadPlanFile, WrittenAndReadBackDiffersOnlyAsDocumented) {
 TEST(ReadPlanFile, LargeFilesReadAsSmallOnes) {
     TempFolder folder;
     Plan plan;
-    plan.name = u"Large";
-    for (int j = 0; j < 100; ++j) plan.materials.Add(NewMaterial(FormatCount(j), u"Material " + FormatCount(j), 2, 0, 9));
-    for (int k = 0; k < 300; ++k) {
-        // Runs of equal names, which come back reversed, in both lists.
-        auto* p = NewProduction(u"P" + FormatCount(k), u"Production " + FormatCount(k / 3), 5, 1, 1, 9);
-        for (int j = 0; j < 100; ++j)
-            p->ingredients.Add(NewMaterial(FormatCount(j), u"Ingredient " + FormatCount(j / 2), 1.25f, 0.5f, 0));
-        plan.productions.Add(p);
-    }
+    FillRepeatingPlan(plan, 100, {300, 3}, {100, 2});
     const Text path = folder.FileText("large.tkw");
     ASSERT_TRUE(WritePlanFile(plan, path));
     const std::string bytes = ReadBytes(folder.File("large.tkw"));
@@ -259,14 +271,7 @@ TEST(ReadPlanFile, LargeFilesReadAsSmallOnes) {
 // exactly what one reads: the same outcome, and on failure the same partial plan.
 TEST(ReadPlanFile, TwoThreadsReadAsOne) {
     Plan plan;
-    plan.name = u"Split";
-    for (int j = 0; j < 6; ++j) plan.materials.Add(NewMaterial(FormatCount(j), u"Material " + FormatCount(j), 2, 0, 9));
-    for (int k = 0; k < 40; ++k) {
-        auto* p = NewProduction(u"P" + FormatCount(k), u"Production " + FormatCount(k / 2), 5, 1, 1, 9);
-        for (int j = 0; j < 12; ++j)
-            p->ingredients.Add(NewMaterial(FormatCount(j), u"Ingredient " + FormatCount(j), 1.25f, 0.5f, 0));
-        plan.productions.Add(p);
-    }
+    FillRepeatingPlan(plan, 6, {40, 2}, {12, 1});
     TempFolder folder;
     ASSERT_TRUE(WritePlanFile(plan, folder.FileText("split.tkw")));
     const std::vector<Text> good = tarnwick::testing::ReadFileLines(folder.File("split.tkw"));
