@@ -313,16 +313,16 @@ public:
 protected:
     static tarnwick::Production* NewProduction(TextView id, TextView name) {
         auto* record = new tarnwick::Production;
-        record->id = Text(id);
-        record->name = Text(name);
+        record->id.assign(id);
+        record->name.assign(name);
         return record;
     }
 
     // The listed record, or none when its ID was already listed.
     static tarnwick::Material* AddMaterial(MaterialList& list, TextView id, TextView name) {
         auto* record = new tarnwick::Material;
-        record->id = Text(id);
-        record->name = Text(name);
+        record->id.assign(id);
+        record->name.assign(name);
         return list.Add(record) ? record : nullptr;
     }
 
