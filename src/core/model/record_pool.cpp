@@ -9,7 +9,6 @@
 
 #include "text/sanitizer.h"
 
-
 namespace tarnwick {
 
 #ifdef TARNWICK_ADDRESS_SANITIZER

@@ -14,9 +14,6 @@
 #include <unistd.h>
 
 #include "text/sanitizer.h"
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace tarnwick {
 
@@ -343,14 +340,7 @@ bool Utf16LineReader::ReadLineSlow(TextView& line) {
         // The line runs past what the buffer holds: move its start to the front, read
         // on and look again.
         Fill();
-        const size_t units = (end_ - pos_) / 2;
-        const auto* text = reinterpret_cast<const char16_t*>(bytes_ + pos_);
-        const size_t n = FindLineFeed(text, units <= limit_ ? units : limit_ + 1);
-        if (n < units && n <= limit_) {
-            pos_ += 2 * (n + 1);
-            line = TextView(text, n > 0 && text[n - 1] == u'\r' ? n - 1 : n);
-            return true;
-        }
+        if (TakeWholeLine(line)) return true;
     }
     const bool any = ReadLine(spare_);
     line = spare_;

@@ -83,17 +83,9 @@ public:
     // valid until the next read. The common case is inline: a plan file has millions
     // of short lines.
     bool ReadLine(TextView& line) {
-        if (inPlace_) {
-            const size_t units = (end_ - pos_) / 2;
-            // The buffer holds code units, so this is the text where it stands.
-            const auto* text = reinterpret_cast<const char16_t*>(bytes_ + pos_);
-            const size_t n = FindLineFeed(text, units <= limit_ ? units : limit_ + 1);
-            if (n < units && n <= limit_) {
-                overlong_ = false;
-                pos_ += 2 * (n + 1);
-                line = TextView(text, n > 0 && text[n - 1] == u'\r' ? n - 1 : n);
-                return true;
-            }
+        if (inPlace_ && TakeWholeLine(line)) {
+            overlong_ = false;
+            return true;
         }
         return ReadLineSlow(line);
     }
@@ -126,6 +118,17 @@ private:
     void Close();
     bool Fill();
     bool ReadLineSlow(TextView& line);
+    // Hands out the next line where it stands, if the buffer holds it whole within the limit.
+    bool TakeWholeLine(TextView& line) {
+        const size_t units = (end_ - pos_) / 2;
+        // The buffer holds code units, so this is the text where it stands.
+        const auto* text = reinterpret_cast<const char16_t*>(bytes_ + pos_);
+        const size_t n = FindLineFeed(text, units <= limit_ ? units : limit_ + 1);
+        if (n >= units || n > limit_) return false;
+        pos_ += 2 * (n + 1);
+        line = TextView(text, n > 0 && text[n - 1] == u'\r' ? n - 1 : n);
+        return true;
+    }
     // The index of the first line feed among `units` code units at `p`, or `units`;
     // eight at a time where the machine can compare them so.
     static size_t FindLineFeed(const char16_t* p, size_t units) {
