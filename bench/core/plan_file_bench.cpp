@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -208,18 +209,56 @@ void BM_PlanFileLines(benchmark::State& state) {
     SetBytes(state);
 }
 
-void BM_RawRead(benchmark::State& state) {
+// Reads the plan file's bytes and nothing else; false when not all of them came.
+bool ReadRaw(std::vector<char>& buffer) {
     Fixture& f = Shared();
+    std::FILE* file = std::fopen(f.planPath.c_str(), "rb");
+    size_t total = 0, n = 0;
+    while (file && (n = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) {
+        total += n;
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    if (file) std::fclose(file);
+    return file && total == f.bytes.size();
+}
+
+void BM_RawRead(benchmark::State& state) {
+    Shared();  // the plan and its file are made before the clock runs
     std::vector<char> buffer(size_t{1} << 16);
+    for (auto _ : state)
+        if (!ReadRaw(buffer)) state.SkipWithError("raw read failed");
+    SetBytes(state);
+}
+
+// Each pair's raw read and plan file read, from BM_ReadInTurns's last run.
+struct ReadPair {
+    double raw, plan;  // ms
+};
+std::vector<ReadPair>& ReadPairs() {
+    static std::vector<ReadPair> pairs;
+    return pairs;
+}
+
+// A raw read and a plan file read in turn, each pair timed together. Back to back,
+// each raw read finds the processor's caches as the one before left them, while
+// every plan read follows the freeing of a million records; in turns both start
+// alike, and a slow spell of a shared machine falls on both sides of a pair.
+void BM_ReadInTurns(benchmark::State& state) {
+    const Text path = FromUtf8(Shared().planPath);
+    std::vector<char> buffer(size_t{1} << 16);
+    ReadPairs().clear();
+    using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
-        std::FILE* file = std::fopen(f.planPath.c_str(), "rb");
-        size_t total = 0, n = 0;
-        while (file && (n = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) {
-            total += n;
-            benchmark::DoNotOptimize(buffer.data());
-        }
-        if (!file || total != f.bytes.size()) state.SkipWithError("raw read failed");
-        if (file) std::fclose(file);
+        const auto start = Clock::now();
+        if (!ReadRaw(buffer)) state.SkipWithError("raw read failed");
+        const auto between = Clock::now();
+        auto plan = std::make_unique<Plan>();
+        if (ReadPlanFile(*plan, path) != ReadOutcome::Read) state.SkipWithError("read failed");
+        const auto end = Clock::now();
+        plan.reset();  // not timed: manual time
+        const double planMs = std::chrono::duration<double, std::milli>(end - between).count();
+        ReadPairs().push_back({std::chrono::duration<double, std::milli>(between - start).count(), planMs});
+        state.SetIterationTime(planMs / 1e3);
     }
     SetBytes(state);
 }
@@ -269,6 +308,7 @@ BENCHMARK(BM_RawWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2)
 BENCHMARK(BM_PlanFileWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_PlanFileRead)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_ReadInTurns)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(4);
 BENCHMARK(BM_PlanFileReadOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_PlanFileLines)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_PlanBuildFromMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
@@ -366,7 +406,8 @@ public:
     void PrintRatios() const {
         std::printf("\nRatios (same run):\n");
         Ratio("plan file write / raw write", "BM_PlanFileWrite", "BM_RawWrite");
-        Ratio("plan file read  / raw read ", "BM_PlanFileRead", "BM_RawRead");
+        Ratio("plan file read  / raw read, back to back", "BM_PlanFileRead", "BM_RawRead");
+        PrintPairs();
         Ratio("  by one thread / raw read ", "BM_PlanFileReadOneThread", "BM_RawRead");
         // The two parts of a read that no parsing can remove: the lines and the records.
         Ratio("  its lines alone / raw read ", "BM_PlanFileLines", "BM_RawRead");
@@ -397,6 +438,27 @@ public:
     }
 
 private:
+    static double Median(std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        const size_t n = values.size();
+        return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    }
+
+    static void PrintPairs() {
+        const std::vector<ReadPair>& pairs = ReadPairs();
+        if (pairs.empty()) return;
+        std::vector<double> ratios, raw, plan;
+        for (const ReadPair& p : pairs) {
+            ratios.push_back(p.plan / p.raw);
+            raw.push_back(p.raw);
+            plan.push_back(p.plan);
+        }
+        std::printf("  plan file read / raw read, in turns: %.2fx, median of %zu pairs"
+                    " (%.2fx to %.2fx; medians %.1f ms / %.1f ms)\n",
+                    Median(ratios), pairs.size(), *std::min_element(ratios.begin(), ratios.end()),
+                    *std::max_element(ratios.begin(), ratios.end()), Median(plan), Median(raw));
+    }
+
     std::map<std::string, double>::const_iterator Find(const std::string& prefix) const {
         const auto it = times_.lower_bound(prefix);
         return it != times_.end() && it->first.compare(0, prefix.size(), prefix) == 0 ? it : times_.end();
