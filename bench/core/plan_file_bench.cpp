@@ -239,10 +239,9 @@ std::vector<ReadPair>& ReadPairs() {
     return pairs;
 }
 
-// A raw read and a plan file read in turn, each pair timed together. Back to back,
-// each raw read finds the processor's caches as the one before left them, while
-// every plan read follows the freeing of a million records; in turns both start
-// alike, and a slow spell of a shared machine falls on both sides of a pair.
+// A raw read and a plan file read in turn, each pair timed together, so that a slow
+// spell of a shared machine falls on both sides of a pair. Each side then starts from
+// the caches as the other side left them, not as its own previous run did.
 void BM_ReadInTurns(benchmark::State& state) {
     const Text path = FromUtf8(Shared().planPath);
     std::vector<char> buffer(size_t{1} << 16);
