@@ -1,7 +1,8 @@
 // The plan file reader on any bytes: UTF-16 in either byte order, UTF-8, or neither.
 // Whatever the outcome, the plan's lists keep their rules; a plan that was read is one
 // the file carries, so it must write, read back the same and write the same bytes.
-// Two threads, wherever the second starts, must read exactly what one reads.
+// Two threads, wherever the second starts and matching ingredients in place, must
+// read exactly what one thread reads line by line.
 #include <cstdint>
 
 #include "fuzz_support.h"
@@ -16,11 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::WriteFile(in, data, size);
 
     Plan plan;
-    const ReadOutcome outcome = ReadPlanFile(plan, FromUtf8(in), PlanReadTuning{~uint64_t{0}, 0});
+    const ReadOutcome outcome = ReadPlanFile(plan, FromUtf8(in), PlanReadTuning{~uint64_t{0}, 0, false});
     fuzz::Check(testing::PlanFault(plan), "the read plan breaks a list rule");
     Plan split;
     const double at = static_cast<double>(size % 61) / 60;  // any point, from the input's own length
-    const ReadOutcome splitOutcome = ReadPlanFile(split, FromUtf8(in), PlanReadTuning{0, at});
+    const ReadOutcome splitOutcome = ReadPlanFile(split, FromUtf8(in), PlanReadTuning{0, at, true});
     fuzz::Check(splitOutcome == outcome ? "" : "another outcome", "two threads");
     fuzz::Check(testing::PlanDifference(testing::DescribePlan(split), testing::DescribePlan(plan)), "two threads");
     if (outcome != ReadOutcome::Read) return 0;

@@ -330,6 +330,71 @@ TEST(ReadPlanFile, TwoThreadsReadAsOne) {
     }
 }
 
+// Ingredients laid out as written are matched where they stand in the read buffer;
+// whatever the lines hold, that reads exactly what reading them line by line reads.
+TEST(ReadPlanFile, IngredientsReadInPlaceAsLineByLine) {
+    Plan plan;
+    FillRepeatingPlan(plan, 6, {3, 1}, {4, 1});
+    TempFolder folder;
+    ASSERT_TRUE(WritePlanFile(plan, folder.FileText("plan.tkw")));
+    const std::vector<Text> good = tarnwick::testing::ReadFileLines(folder.File("plan.tkw"));
+    // The third ingredient of the second production: its five lines from `b`.
+    const size_t b = static_cast<size_t>(
+        std::find(std::find(good.begin(), good.end(), u"  <production id=\"P1\">"), good.end(),
+                  u"      <ingredient id=\"2\">") - good.begin());
+    ASSERT_LT(b + 5, good.size());
+    ASSERT_EQ(good[b + 1], u"\t<name>Ingredient 2</name>");
+    ASSERT_EQ(good[b + 2], u"        <amount> 0.50</amount>");
+    ASSERT_EQ(good[b + 4], u"      </ingredient>");
+
+    const auto with = [&](auto edit) {
+        std::vector<Text> lines = good;
+        edit(lines);
+        return Utf16FileBytes(Join(lines));
+    };
+    const auto replace = [&](size_t index, const Text& text) { return with([&](auto& l) { l[index] = text; }); };
+    std::string lineFeedsAlone;
+    const std::string written = Utf16FileBytes(Join(good));
+    for (size_t i = 0; i + 1 < written.size(); i += 2)
+        if (written.compare(i, 2, std::string("\r\0", 2)) != 0) lineFeedsAlone.append(written, i, 2);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"as written", written},
+        {"line feeds alone", lineFeedsAlone},
+        {"a name line indented by spaces", replace(b + 1, u"        <name>Ingredient 2</name>")},
+        {"text after the name", replace(b + 1, u"\t<name>Ingredient 2</name> and more")},
+        {"a name holding \"<\"", replace(b + 1, u"\t<name>a<b</nam</name>")},
+        {"a name with white space around it", replace(b + 1, u"\t<name>  Ingredient 2 </name>")},
+        {"an empty ID and name", with([&](auto& l) { l[b] = u"      <ingredient id=\"\">"; l[b + 1] = u"\t<name></name>"; })},
+        {"an ID holding a carriage return", replace(b, u"      <ingredient id=\"a\rb\">")},
+        {"an ID without its closing quote", replace(b, u"      <ingredient id=\"2>")},
+        {"an ID taken before", replace(b, u"      <ingredient id=\"1\">")},
+        {"an ID broken over two lines",
+         with([&](auto& l) { l[b] = u"      <ingredient id=\"2"; l.insert(l.begin() + static_cast<long>(b + 1), u"\">"); })},
+        {"a name broken over two lines",
+         with([&](auto& l) { l[b + 1] = u"\t<name>Ingredient 2"; l.insert(l.begin() + static_cast<long>(b + 2), u"</name>"); })},
+        {"an amount not as written", replace(b + 2, u"        <amount>5e-1</amount>")},
+        {"an amount with a space after it", replace(b + 2, u"        <amount> 0.50 </amount>")},
+        {"a price cut off", replace(b + 3, u"        <price> 1.25")},
+        {"the end line with more text", replace(b + 4, u"      </ingredient> ")},
+        {"the end line missing", with([&](auto& l) { l.erase(l.begin() + static_cast<long>(b + 4)); })},
+        {"the file ending inside the ingredient", with([&](auto& l) { l.resize(b + 3); })},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(folder.File("case.tkw"), c.bytes);
+        const Text path = folder.FileText("case.tkw");
+        Plan lineByLine, inPlace;
+        const ReadOutcome expected = ReadPlanFile(lineByLine, path, PlanReadTuning{~uint64_t{0}, 0, false});
+        EXPECT_EQ(ReadPlanFile(inPlace, path, PlanReadTuning{~uint64_t{0}, 0, true}), expected) << c.what;
+        EXPECT_EQ(tarnwick::testing::PlanDifference(tarnwick::testing::DescribePlan(inPlace),
+                                                    tarnwick::testing::DescribePlan(lineByLine)),
+                  "")
+            << c.what;
+    }
+}
+
 TEST(ReadPlanFile, NamesThePlanAfterTheFile) {
     struct Case { const char16_t* path; const char16_t* name; };
     for (const Case& c : {Case{u"C:\\plans\\week 12.tkw", u"week 12"}, Case{u"C:\\a.tkw\\b.tkw", u"a"},

@@ -4,6 +4,7 @@
 #include <bit>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <string_view>
@@ -172,6 +173,23 @@ size_t FindMarker(TextView line, const char16_t (&marker)[N], size_t from = 0) {
     return TextView::npos;
 }
 
+// The first `unit` or line feed at or after `from`, or TextView::npos.
+size_t FindInLine(TextView text, size_t from, char16_t unit) {
+    size_t i = from;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(unit)), feed = _mm_set1_epi16(0x0A);
+    for (; i + 8 <= text.size(); i += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(block, wanted), _mm_cmpeq_epi16(block, feed))));
+        if (mask) return i + static_cast<size_t>(std::countr_zero(mask)) / 2;
+    }
+#endif
+    for (; i < text.size(); ++i)
+        if (text[i] == unit || text[i] == u'\n') return i;
+    return TextView::npos;
+}
+
 // An amount exactly as the writer puts it ("%5.2f": spaces, an optional minus, digits,
 // a point and two digits), read here without a call: two million of them make up a
 // large plan. The value is the one ParseDouble gives; anything else is left to it.
@@ -198,8 +216,9 @@ inline bool ParseAsWritten(TextView text, double& value) {
 // Matches a plan file line by line: each expected element must be on the next line.
 class PlanFileMatcher {
 public:
-    bool Open(TextView path) {
+    bool Open(TextView path, bool ingredientsInPlace) {
         file_.SetLineLimit(kMaxPlanFileLine);
+        ingredientsInPlace_ = ingredientsInPlace;
         return file_.Open(path);
     }
 
@@ -266,13 +285,59 @@ public:
         return true;
     }
 
+    // An ingredient's five lines exactly as the writer lays them out, matched where
+    // they stand in the buffer rather than line by line: a large plan holds a million
+    // ingredients. They are taken only when all five lie whole in the buffer, the ID
+    // and the name hold no line feed, the name no "<", and both amounts are in the
+    // written form; what they give is then what the lines give one by one. Otherwise
+    // nothing is taken. The texts are valid until the next line is read.
+    bool IngredientAsWritten(TextView& id, TextView& name, float& amount, float& price) {
+        if (!ingredientsInPlace_) return false;
+        const TextView a = file_.Ahead();
+        size_t at = 0;
+        TextView amountText, priceText;
+        double amountValue = 0, priceValue = 0;
+        if (!Literal(a, at, u"      <ingredient id=\"") || !UpTo(a, at, u'"', id) || !Literal(a, at, u"\">\r\n") ||
+            !Literal(a, at, u"\t<name>") || !UpTo(a, at, u'<', name) || !Literal(a, at, u"</name>\r\n") ||
+            !Literal(a, at, u"        <amount>") || !UpTo(a, at, u'<', amountText) ||
+            !Literal(a, at, u"</amount>\r\n") || !Literal(a, at, u"        <price>") ||
+            !UpTo(a, at, u'<', priceText) || !Literal(a, at, u"</price>\r\n") ||
+            !Literal(a, at, u"      </ingredient>\r\n") || !ParseAsWritten(amountText, amountValue) ||
+            !ParseAsWritten(priceText, priceValue))
+            return false;
+        amount = static_cast<float>(amountValue);
+        price = static_cast<float>(priceValue);
+        line_ = a.substr(at - 21, 19);  // the last line, as reading line by line leaves it
+        file_.Advance(at);
+        more_ = true;
+        return true;
+    }
+
     // Valid until the next line is read.
     TextView Line() const { return line_; }
 
 private:
+    // Whether `text` stands at `at`; if so, `at` moves past it.
+    template <size_t N>
+    static bool Literal(TextView a, size_t& at, const char16_t (&text)[N]) {
+        constexpr size_t n = N - 1;
+        if (a.size() - at < n || std::memcmp(a.data() + at, text, n * sizeof(char16_t)) != 0) return false;
+        at += n;
+        return true;
+    }
+    // The text from `at` up to `stop` within the line; `at` moves to the `stop`.
+    static bool UpTo(TextView a, size_t& at, char16_t stop, TextView& value) {
+        const size_t found = FindInLine(a, at, stop);
+        if (found == TextView::npos || a[found] != stop) return false;
+        value = a.substr(at, found - at);
+        at = found;
+        return true;
+    }
+
     Utf16LineReader file_;
     TextView line_;
     bool more_ = true;
+    bool ingredientsInPlace_ = true;
 };
 
 // The steps of one production, applied to the record the derived class provides.
@@ -444,11 +509,17 @@ private:
 
     bool ParseIngredient() {
         TextView id, name;
+        float amount = 0, price = 0;
+        if (in_.IngredientAsWritten(id, name, amount, price)) {
+            steps_.Ingredient(id, name);
+            steps_.IngredientAmount(amount);
+            steps_.IngredientPrice(price);
+            return true;
+        }
         if (!in_.NextCut(u"<ingredient", 16, u"\"", id)) return false;
         id_.assign(id);
         if (!in_.NextCut(u"<name>", 6, u"</name>", name)) return false;
         steps_.Ingredient(id_, name);
-        float amount = 0, price = 0;
         if (!in_.NextAmount(u"<amount>", 8, u"</amount>", amount)) return false;
         steps_.IngredientAmount(amount);
         if (!in_.NextAmount(u"<price>", 7, u"</price>", price)) return false;
@@ -471,8 +542,10 @@ private:
 class ProductionsAhead {
 public:
     // `file` is the main reader's: should `path` lead elsewhere by now, nothing is read.
-    ProductionsAhead(TextView path, Utf16LineReader::FileIdentity file, uint64_t from)
-        : thread_([this, path = Text(path), file, from] { Run(path, file, from); }) {}
+    ProductionsAhead(TextView path, Utf16LineReader::FileIdentity file, uint64_t from, bool ingredientsInPlace)
+        : thread_([this, path = Text(path), file, from, ingredientsInPlace] {
+              Run(path, file, from, ingredientsInPlace);
+          }) {}
     ProductionsAhead(const ProductionsAhead&) = delete;
     ProductionsAhead& operator=(const ProductionsAhead&) = delete;
     ~ProductionsAhead() {
@@ -515,8 +588,8 @@ private:
     // How far past the point to look for a production before giving up.
     static constexpr uint64_t kSearchLimit = uint64_t{4} << 20;
 
-    void Run(const Text& path, Utf16LineReader::FileIdentity file, uint64_t from) {
-        ReadFrom(path, file, from);
+    void Run(const Text& path, Utf16LineReader::FileIdentity file, uint64_t from, bool ingredientsInPlace) {
+        ReadFrom(path, file, from, ingredientsInPlace);
         if (start_.load(std::memory_order_relaxed) == kSearching) Publish(kNowhere);
     }
 
@@ -525,10 +598,10 @@ private:
         start_.notify_all();
     }
 
-    void ReadFrom(const Text& path, Utf16LineReader::FileIdentity file, uint64_t from) {
+    void ReadFrom(const Text& path, Utf16LineReader::FileIdentity file, uint64_t from, bool ingredientsInPlace) {
         try {
             PlanFileMatcher in;
-            if (!in.Open(path) || !(in.Identity() == file) || !in.Seek(from)) return;
+            if (!in.Open(path, ingredientsInPlace) || !(in.Identity() == file) || !in.Seek(from)) return;
             in.Next();  // the rest of a line the point fell in
             uint64_t start = 0;
             do {
@@ -632,7 +705,7 @@ ReadOutcome ReadPlanFile(Plan& plan, TextView path, const PlanReadTuning& tuning
     plan.productions.Clear();
     plan.materials.Clear();
     PlanFileMatcher in;
-    if (!in.Open(path)) return ReadOutcome::NotOpened;
+    if (!in.Open(path, tuning.ingredientsInPlace)) return ReadOutcome::NotOpened;
     if (path.find(u".tkw") == TextView::npos) return ReadOutcome::NotParsed;
     plan.name = PlanNameForPath(path);
     std::optional<ProductionsAhead> ahead;
@@ -640,7 +713,8 @@ ReadOutcome ReadPlanFile(Plan& plan, TextView path, const PlanReadTuning& tuning
     if (size && size >= tuning.twoThreadsFrom) {
         const double at = std::clamp(tuning.splitAt, 0.0, 1.0) * static_cast<double>(size);
         try {
-            ahead.emplace(path, in.Identity(), static_cast<uint64_t>(at) & ~uint64_t{1});  // units stand at even offsets
+            // Units stand at even offsets.
+            ahead.emplace(path, in.Identity(), static_cast<uint64_t>(at) & ~uint64_t{1}, tuning.ingredientsInPlace);
         } catch (const std::system_error&) {
             // No thread to be had: one reads it all.
         }

@@ -23,10 +23,13 @@ ReadOutcome ReadPlanFile(Plan& plan, TextView path);
 
 // How a large file is shared between two threads: a second one starts at the first
 // production past `splitAt` of the file and the first takes its productions over when
-// it gets there. The outcome and the plan are the same for every setting.
+// it gets there. Ingredients laid out as the writer lays them out are matched in the
+// read buffer unless `ingredientsInPlace` is off, and read line by line otherwise.
+// The outcome and the plan are the same for every setting.
 struct PlanReadTuning {
     uint64_t twoThreadsFrom = uint64_t{4} << 20;  // bytes; smaller files are read by one
     double splitAt = 0.5;
+    bool ingredientsInPlace = true;
 };
 ReadOutcome ReadPlanFile(Plan& plan, TextView path, const PlanReadTuning& tuning);
 

@@ -96,6 +96,20 @@ public:
     void SetLineLimit(size_t units) { limit_ = units; }
     bool Overlong() const { return overlong_; }
 
+    // What follows the last line handed out, as far as the buffer holds it in place
+    // and within the line limit: for a reader that matches whole lines where they
+    // stand. Empty where lines are not handed out in place.
+    TextView Ahead() const {
+        if (!inPlace_) return {};
+        const size_t units = (end_ - pos_) / 2;
+        return TextView(reinterpret_cast<const char16_t*>(bytes_ + pos_), units <= limit_ ? units : limit_);
+    }
+    // Goes past `units` of those, which end with a line feed.
+    void Advance(size_t units) {
+        pos_ += 2 * units;
+        overlong_ = false;
+    }
+
     // UTF-16LE on a machine of the same order: lines are handed out in place, and
     // Offset and Seek place them in the file.
     bool InPlace() const { return inPlace_; }
