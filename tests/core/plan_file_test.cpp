@@ -93,6 +93,46 @@ Text Join(const std::vector<Text>& lines) {
     return out;
 }
 
+// The lines of a plan's file, to be edited into variants.
+struct EditableLines {
+    std::vector<Text> good;
+
+    template <typename Edit>
+    std::vector<Text> With(Edit edit) const {
+        std::vector<Text> lines = good;
+        edit(lines);
+        return lines;
+    }
+    std::vector<Text> Replace(size_t index, const Text& text) const {
+        return With([&](std::vector<Text>& l) { l[index] = text; });
+    }
+};
+
+// The lines of a repeating plan's file, written in `folder`.
+EditableLines RepeatingPlanLines(const TempFolder& folder, int materials, Run productions, Run ingredients) {
+    Plan plan;
+    FillRepeatingPlan(plan, materials, productions, ingredients);
+    EXPECT_TRUE(WritePlanFile(plan, folder.FileText("written.tkw")));
+    return {tarnwick::testing::ReadFileLines(folder.File("written.tkw"))};
+}
+
+// What a read gives: its outcome and the plan it leaves.
+struct ReadResult {
+    ReadOutcome outcome;
+    std::string plan;
+};
+
+ReadResult ReadWith(const Text& path, const PlanReadTuning& tuning) {
+    Plan plan;
+    const ReadOutcome outcome = ReadPlanFile(plan, path, tuning);
+    return {outcome, tarnwick::testing::DescribePlan(plan)};
+}
+
+void ExpectSameRead(const ReadResult& got, const ReadResult& expected, const std::string& what) {
+    EXPECT_EQ(got.outcome, expected.outcome) << what;
+    EXPECT_EQ(tarnwick::testing::PlanDifference(got.plan, expected.plan), "") << what;
+}
+
 }  // namespace
 
 TEST(WritePlanFile, EmptyPlanIsSevenLinesWithoutAFinalBreak) {
@@ -270,24 +310,17 @@ TEST(ReadPlanFile, LargeFilesReadAsSmallOnes) {
 // Wherever the second thread starts and whatever the file holds, two threads read
 // exactly what one reads: the same outcome, and on failure the same partial plan.
 TEST(ReadPlanFile, TwoThreadsReadAsOne) {
-    Plan plan;
-    FillRepeatingPlan(plan, 6, {40, 2}, {12, 1});
     TempFolder folder;
-    ASSERT_TRUE(WritePlanFile(plan, folder.FileText("split.tkw")));
-    const std::vector<Text> good = tarnwick::testing::ReadFileLines(folder.File("split.tkw"));
+    const EditableLines lines = RepeatingPlanLines(folder, 6, {40, 2}, {12, 1});
+    const std::vector<Text>& good = lines.good;
     // Line numbers in the file: productions start at 35 and take 68 lines each, six
     // before their ingredients and five for each ingredient.
     const auto productionLine = [](int k) { return size_t(35 + 68 * k); };
     ASSERT_TRUE(good[productionLine(39)].starts_with(u"  <production id=\"P"));
     ASSERT_EQ(good[productionLine(4) + 19], u"        <price> 1.25</price>");
     const size_t countLine = 34, lastLine = good.size() - 1;
-
-    auto with = [&](auto edit) {
-        std::vector<Text> lines = good;
-        edit(lines);
-        return lines;
-    };
-    auto replace = [&](size_t index, const Text& text) { return with([&](auto& l) { l[index] = text; }); };
+    const auto with = [&](auto edit) { return lines.With(edit); };
+    const auto replace = [&](size_t index, const Text& text) { return lines.Replace(index, text); };
     const struct {
         const char* what;
         std::vector<Text> lines;
@@ -318,26 +351,19 @@ TEST(ReadPlanFile, TwoThreadsReadAsOne) {
     for (const auto& c : cases) {
         WriteBytes(folder.File("case.tkw"), Utf16FileBytes(Join(c.lines)));
         const Text path = folder.FileText("case.tkw");
-        Plan one;
-        const ReadOutcome expected = ReadPlanFile(one, path, PlanReadTuning{~uint64_t{0}, 0});
-        const std::string expectedPlan = tarnwick::testing::DescribePlan(one);
-        for (int step = 0; step <= 50; ++step) {
-            Plan two;
-            EXPECT_EQ(ReadPlanFile(two, path, PlanReadTuning{0, step / 50.0}), expected) << c.what << " at " << step;
-            EXPECT_EQ(tarnwick::testing::PlanDifference(tarnwick::testing::DescribePlan(two), expectedPlan), "")
-                << c.what << " at " << step;
-        }
+        const ReadResult one = ReadWith(path, PlanReadTuning{~uint64_t{0}, 0});
+        for (int step = 0; step <= 50; ++step)
+            ExpectSameRead(ReadWith(path, PlanReadTuning{0, step / 50.0}), one,
+                           std::string(c.what) + " at " + std::to_string(step));
     }
 }
 
 // Ingredients laid out as written are matched where they stand in the read buffer;
 // whatever the lines hold, that reads exactly what reading them line by line reads.
 TEST(ReadPlanFile, IngredientsReadInPlaceAsLineByLine) {
-    Plan plan;
-    FillRepeatingPlan(plan, 6, {3, 1}, {4, 1});
     TempFolder folder;
-    ASSERT_TRUE(WritePlanFile(plan, folder.FileText("plan.tkw")));
-    const std::vector<Text> good = tarnwick::testing::ReadFileLines(folder.File("plan.tkw"));
+    const EditableLines lines = RepeatingPlanLines(folder, 6, {3, 1}, {4, 1});
+    const std::vector<Text>& good = lines.good;
     // The third ingredient of the second production: its five lines from `b`.
     const size_t b = static_cast<size_t>(
         std::find(std::find(good.begin(), good.end(), u"  <production id=\"P1\">"), good.end(),
@@ -347,12 +373,8 @@ TEST(ReadPlanFile, IngredientsReadInPlaceAsLineByLine) {
     ASSERT_EQ(good[b + 2], u"        <amount> 0.50</amount>");
     ASSERT_EQ(good[b + 4], u"      </ingredient>");
 
-    const auto with = [&](auto edit) {
-        std::vector<Text> lines = good;
-        edit(lines);
-        return Utf16FileBytes(Join(lines));
-    };
-    const auto replace = [&](size_t index, const Text& text) { return with([&](auto& l) { l[index] = text; }); };
+    const auto with = [&](auto edit) { return Utf16FileBytes(Join(lines.With(edit))); };
+    const auto replace = [&](size_t index, const Text& text) { return Utf16FileBytes(Join(lines.Replace(index, text))); };
     std::string lineFeedsAlone;
     const std::string written = Utf16FileBytes(Join(good));
     for (size_t i = 0; i + 1 < written.size(); i += 2)
@@ -385,13 +407,8 @@ TEST(ReadPlanFile, IngredientsReadInPlaceAsLineByLine) {
     for (const auto& c : cases) {
         WriteBytes(folder.File("case.tkw"), c.bytes);
         const Text path = folder.FileText("case.tkw");
-        Plan lineByLine, inPlace;
-        const ReadOutcome expected = ReadPlanFile(lineByLine, path, PlanReadTuning{~uint64_t{0}, 0, false});
-        EXPECT_EQ(ReadPlanFile(inPlace, path, PlanReadTuning{~uint64_t{0}, 0, true}), expected) << c.what;
-        EXPECT_EQ(tarnwick::testing::PlanDifference(tarnwick::testing::DescribePlan(inPlace),
-                                                    tarnwick::testing::DescribePlan(lineByLine)),
-                  "")
-            << c.what;
+        ExpectSameRead(ReadWith(path, PlanReadTuning{~uint64_t{0}, 0, true}),
+                       ReadWith(path, PlanReadTuning{~uint64_t{0}, 0, false}), c.what);
     }
 }
 
