@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialogs' entry rules on any typed texts, against a model written from the
 // rules' own tables: every function and every check sequence must give the model's
 // values and the model's one message. Entries that pass are then saved as a

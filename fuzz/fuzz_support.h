@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What every fuzz target shares: a scratch folder for the files it writes and reads,
 // and a check that turns a broken rule into a crash that libFuzzer records.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plan file reader on any bytes: UTF-16 in either byte order, UTF-8, or neither.
 // Whatever the outcome, the plan's lists keep their rules; a plan that was read is one
 // the file carries, so it must write, read back the same and write the same bytes.

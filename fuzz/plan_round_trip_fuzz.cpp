@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A plan built from the fuzzer's bytes, with any texts and numbers: written exactly
 // when the plan file can carry every text (a refusal leaves the previous file), and
 // once its texts are made carriable, read back with the same records and written

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs every fuzz target of a fuzz build for a bounded time each, starting from the
 # seeds in fuzz/corpus/<target>. A crash, a leak, a sanitizer report or a timeout
 # fails the run; the input that caused it is kept under <build>/findings/<target>/.

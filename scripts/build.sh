@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Configures and builds Tarnwick into build/ (BUILD_DIR to change it).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs every Debian package that building, running and testing Tarnwick needs.
 # Idempotent: when everything is there it only checks and returns.
 set -euo pipefail

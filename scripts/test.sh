@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds, and runs every test; then runs them all again in a
 # build with AddressSanitizer (leak checking on) and UndefinedBehaviorSanitizer, and
 # runs every fuzz target for a bounded time. Any failure or finding stops the script

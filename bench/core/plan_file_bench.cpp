@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plan file reading and writing, and the workbook export, against raw reading and
 // writing of the same bytes; MaterialList::Add against std::set. The ratios are
 // printed after the run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening a large plan in the desktop application: from the Open command to the
 // matrix and the tree painted, against reading the same plan file alone. The plan
 // has 2,000 productions and 500 materials, every production needing every material

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Solve against glpsol: the same plans, the in-process CBC solve (model building
 // included) beside writing the same model as an LP file and solving it with glpsol
 // (process start included, as a user of the exported file pays it). Both must reach

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "solver/plan_model.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "solver/plan_solver.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application shell: start-up, menus and commands, toolbar and status bar, About,
 // the command line, dropped files, recent files and the application look.
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plan settings dialog (310) and the History Data dialog (322).
 #include <QCheckBox>
 #include <QDateEdit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plan document from New and Open to Save, Save As and closing, driven through
 // the real application's commands.
 #include <QDir>

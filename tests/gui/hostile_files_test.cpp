@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files built to hurt, opened through File Open: each that does not read gives its one
 // message and leaves no plan window behind; the odd texts that a plan file does carry
 // (unpaired surrogates, NUL) open normally. Nothing hangs on a pipe or an endless

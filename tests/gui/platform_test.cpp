@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stand-in window framework: posted messages, dialog templates, menus, commands,
 // recent files and the document template's New/Open/close cycle.
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plan tree's production commands on the real application: "Add Production" and
 // "Edit Production" from the context menus, the dialogs they open, and what the plan,
 // the tree, the matrix, the detail page and the saved file show afterwards.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Resource Details, Add Production and Edit Production dialogs on their own:
 // lookups, the check sequences with their messages, resources, the database box and
 // what each dialog hands over.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Solve command: the worked example's numbers and profit, the reason an
 // infeasible plan gives, the out-of-date banner after an edit, and Cancel.
 #include <QAction>

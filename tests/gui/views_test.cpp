@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plan window's panes on the real widgets: the tree and its clicks, the matrix,
 // the detail page and the child frame's layout.
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Random plans and the checks that a plan file round trip must pass; shared by the
 // core tests and the fuzz targets, so it uses no test framework.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What a spreadsheet reads from a workbook, through a conforming XML parser (expat),
 // and the rules every written workbook must keep; shared by the core tests and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Workbook writing for a big plan against raw writing of the same bytes.
 // The ratio is printed after the run.
 #include <benchmark/benchmark.h>

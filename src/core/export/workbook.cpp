@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "export/workbook.h"
 
 #include <charconv>

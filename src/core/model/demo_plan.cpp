@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "model/demo_plan.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "model/production.h"
 
 namespace tarnwick {

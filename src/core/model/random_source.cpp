@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "model/random_source.h"
 
 namespace tarnwick {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "model/record_pool.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "planfile/carried_text.h"
 
 namespace tarnwick {

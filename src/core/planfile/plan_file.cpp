@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "planfile/plan_file.h"
 
 #include <algorithm>

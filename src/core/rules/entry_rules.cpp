@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rules/entry_rules.h"
 
 #include "planfile/carried_text.h"

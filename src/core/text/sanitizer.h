@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Defined in builds that check memory with AddressSanitizer, where memory must come

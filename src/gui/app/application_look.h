@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The application looks, commands 205 to 219: each a Qt style with a palette of its
 // own. 211 to 214 have no menu entry and repeat the current Office 2007 look.

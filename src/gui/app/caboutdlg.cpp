@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/caboutdlg.h"
 
 #include "build_config.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The About box (template 100).
 #include "platform/template_dialog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/cmainframe.h"
 
 #include <QAction>

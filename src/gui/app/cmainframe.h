@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main window: menu bar (128 with no plan open, 130 with one), the "Standard"
 // toolbar, the status bar, plan windows as tabs in an MDI area, the application

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Command numbers of the application shell (menus 128 and 130, toolbar, accelerators).
 inline constexpr int ID_FILE_NEW = 57600;

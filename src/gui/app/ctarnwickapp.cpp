@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/ctarnwickapp.h"
 
 #include "app/caboutdlg.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The application object: registers the plan document template, creates the main
 // frame, opens a plan named on the command line, and handles New, Open and About.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starts Tarnwick:   tarnwick [plan.tkw]
 // With --screenshot OUT.png the program opens the named plan (or a new demo plan),
 // saves a picture of its main window to OUT.png and ends; run it with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The shell's menus as data: 128 while no plan is open, 130 while one is; the
 // accelerator table and the toolbar.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The toolbar's button images and the application icon, drawn in code so that the
 // program needs no image files at run time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The History Data dialog (template 322): a production ID and a date range that
 // nothing reads yet. Shown modally by the Add Production dialog.

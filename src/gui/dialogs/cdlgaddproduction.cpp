@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dialogs/cdlgaddproduction.h"
 
 #include <QTreeWidget>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // "Add Production" (template 314): builds one new production. Modeless, one per tree
 // view. The production under construction belongs to the dialog until an "Add" that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dialogs/cdlgeditproduction.h"
 
 #include <QTreeWidget>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // "Edit Production" (template 318): changes a production of the plan in place. Modeless,
 // one per tree view. Resources added or removed change the production at once; "OK"

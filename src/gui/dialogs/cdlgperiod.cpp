@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dialogs/cdlgperiod.h"
 
 #include <QDateEdit>

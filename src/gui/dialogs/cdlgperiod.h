@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The plan settings dialog (template 310, "Select Period and Lines"): the name and
 // starting date of a new plan and whether its data comes from the database (which

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dialogs/cdlgresourcedetail.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // "Resource Details" (template 320): one resource that a production needs. Shown
 // modally by the production dialogs' "Add Resource". While the user types, the name

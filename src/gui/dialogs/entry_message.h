@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The one way the production and resource dialogs tell the user that an entry was
 // refused: a modal warning box with an OK button, captioned with the application's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dialogs/resource_list.h"
 
 #include <QHeaderView>

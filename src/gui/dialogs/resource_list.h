@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the Add Production and Edit Production dialogs share: their resource list
 // 1022 and the label they give a production.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One plan from New or Open to its close: owns the plan and the plan settings dialog,
 // knows the views it notifies (by posted window messages), and saves the plan file

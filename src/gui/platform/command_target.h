@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Commands are numbers, as on the menus, toolbar and accelerators. A command goes
 // along a route of targets (active view, its document, its child frame, the main

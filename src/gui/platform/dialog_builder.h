@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Turns a DialogTemplate into widgets on a QDialog. Dialog units are converted with
 // the metrics of the template's font: x * averageCharWidth / 4 and y * charHeight / 8,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A dialog template as data: the dialog's size and caption and one row per control,
 // all positions and sizes in dialog units, as the dialog's own Parts give them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/document.h"
 
 #include <QFileInfo>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The framework's side of a document: title, path name, modified flag, and the
 // save of a modified document when its last window closes. The document template

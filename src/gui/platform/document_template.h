@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Makes a document together with its child frame and views for New and Open, keeps
 // the open documents, and closes a document with its last frame. Also holds the

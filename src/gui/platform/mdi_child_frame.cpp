@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/mdi_child_frame.h"
 
 #include <QCloseEvent>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The window of one document inside the main frame's MDI area. A subclass builds
 // its client area and views in OnCreateClient. Closing the last frame of a modified

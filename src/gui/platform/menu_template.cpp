@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/menu_template.h"
 
 #include <QAction>

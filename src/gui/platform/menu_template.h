@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Menus as data: popups of items, each item a text and a command number. The text
 // may carry its accelerator after a tab ("&New\tCtrl+N"), as menus show it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/modal.h"
 
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Every modal interaction of the application goes through one of these calls. With
 // no hook installed each shows the real dialog; a test installs a hook and answers

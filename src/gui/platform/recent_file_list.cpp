@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/recent_file_list.h"
 
 #include <QFileInfo>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The most-recently-used file list: four entries, newest first, kept in the
 // settings section "Recent File List" as "File1".."File4".

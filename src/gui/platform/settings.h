@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Per-user settings: QSettings in INI form under the vendor key
 // "Local AppWizard-Generated Applications", application "Tarnwick".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Base class of the system's dialogs: a QDialog built from a DialogTemplate.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The one place where the core's UTF-16 texts and Qt's strings meet.
 #include <QString>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A view of a document: the widget classes of the plan window derive from their Qt
 // widget and from View. The frame creates its views; the document template runs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The four window messages between the plan windows. They are posted, never sent:
 // a receiver handles them after the sender has returned, in the order they were

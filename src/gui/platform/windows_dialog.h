@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The "Windows" dialog of the Window menu: the open document windows, with buttons
 // to activate or close the selected ones.

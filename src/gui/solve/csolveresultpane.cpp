@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "solve/csolveresultpane.h"
 
 #include <QBarCategoryAxis>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Shows one plan's solve: progress with Cancel while it runs, then the numbers to
 // make, the total profit, every material's use against its availability (binding

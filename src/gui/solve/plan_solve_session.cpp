@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "solve/plan_solve_session.h"
 
 #include <QThread>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The Solve command's work for one plan document: takes a snapshot of the plan,
 // solves it on a worker thread, keeps the last result and whether the plan has

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "solve/solve_controller.h"
 
 #include <QDockWidget>

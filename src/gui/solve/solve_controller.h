@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The Solve command of the main frame: solves the active plan and shows its result
 // in the "Solve Result" pane, docked at the bottom of the main window, which always

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Texts and colours of the solve result pane.
 #include <QColor>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "views/cchildframe.h"
 
 #include "doc/ctarnwickdoc.h"

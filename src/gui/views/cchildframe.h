@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The window of one open plan: a splitter of one row and two panes, the plan tree
 // (300 pixels wide at first) on the left and the matrix list on the right. Its caption

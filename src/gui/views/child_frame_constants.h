@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The plan window (CChildFrame): pane sizes and the list-view style commands.
 inline constexpr int kTreePaneWidth = 300;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "views/cleftview.h"
 
 #include <QMenu>

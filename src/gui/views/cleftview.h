@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The left pane of a plan window: the plan as a tree (root = plan, one child per
 // production) and the window's navigator. A click on the root shows the matrix, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The editing side of the plan tree: "Add Production" and "Edit Production" from the
 // context menus, the two modeless production dialogs they open, and the filing of
 // what those dialogs hand back into the plan, the tree and the right pane.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The right pane of a plan window: the plan matrix in report style, with the
 // production detail page as a hidden child over its top left corner. Built when the

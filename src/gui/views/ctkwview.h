@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The detail page of one production: five lines, red on pale yellow, in a fixed
 // 500 x 300 child window over the matrix list's top left corner. The tree view

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The production detail page (CTkwView): window, font, margins and the five lines.
 #include <QRect>

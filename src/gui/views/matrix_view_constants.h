@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The plan matrix (CTarnwickView): column titles and widths, the first row, and the
 // "Edit" context menu 119.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "views/plan_matrix_model.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The plan matrix as a table model: a column per production between the row titles
 // and "Available Resources", a "Unit Profit" row and a row per plan material. The

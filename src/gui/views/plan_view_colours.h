@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The colours all three plan views share: red text on pale yellow.
 #include <QColor>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The plan tree (CLeftView): its texts and the context menus 312 and 313.
 #include <QString>

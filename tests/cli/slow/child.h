@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // tarnwick-cli as a child process that a test can limit, kill at a chosen moment,
 // and measure (time, peak memory).

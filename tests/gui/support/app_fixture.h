@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The real application, started as a user would start it, with its modal questions
 // answered by TestEnvironment and helpers to reach the plan windows' parts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Records the four window messages as they are handled: receiver class and number.
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What every GUI test needs: settings in a temporary folder and modal hooks that
 // record what the application shows instead of waiting for a user.
