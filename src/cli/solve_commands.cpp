@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <string>
 
 #include "solver/model_files.h"
@@ -256,13 +257,56 @@ bool ParseSeconds(const std::string& text, double& seconds) {
     return !text.empty() && result.ec == std::errc() && result.ptr == end && std::isfinite(seconds) && seconds > 0;
 }
 
+// The --json result on one line: the pretty form breaks lines only between values,
+// and a JSON string holds no raw line break, so dropping each break with the
+// indentation after it changes nothing else.
+std::string OneLine(const std::string& json) {
+    std::string out;
+    for (size_t i = 0; i < json.size(); ++i) {
+        if (json[i] != '\n') {
+            out += json[i];
+            continue;
+        }
+        while (i + 1 < json.size() && json[i + 1] == ' ') ++i;
+    }
+    return out + "\n";
+}
+
+// One line for each progress report, flushed at once: another program reads them
+// while the search goes on.
+void PutProgressLine(const solver::SolveProgress& progress) {
+    // The search reports more often than anything a reader sees changes.
+    static solver::SolveProgress last{-1, -1, false, 0, 0};
+    if (progress.nodes == last.nodes && progress.hasPlan == last.hasPlan && progress.bestProfit == last.bestProfit &&
+        progress.bound == last.bound)
+        return;
+    last = progress;
+    std::string line = "{\"progress\": {";
+    PutNumber(line, "seconds", progress.seconds);
+    line += ", ";
+    PutNumber(line, "nodes", static_cast<double>(progress.nodes));
+    line += ", \"hasPlan\": ";
+    line += progress.hasPlan ? "true" : "false";
+    line += ", \"bestProfit\": ";
+    line += progress.hasPlan ? Shortest(progress.bestProfit) : "null";
+    line += ", ";
+    PutNumber(line, "bound", progress.bound);
+    line += "}}\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+}
+
 int Solve(const std::vector<std::string>& args) {
-    // "--json" is a switch; SplitArguments knows only options with values.
+    // "--json" and "--progress=json-lines" are switches; SplitArguments knows only
+    // options with values.
     std::vector<std::string> rest;
-    bool json = false, optionsEnded = false;
+    bool json = false, jsonLines = false, optionsEnded = false;
     for (const std::string& arg : args) {
         optionsEnded = optionsEnded || arg == "--";
         if (!optionsEnded && arg == "--json") json = true;
+        else if (!optionsEnded && arg == "--progress=json-lines") jsonLines = true;
+        else if (!optionsEnded && arg.rfind("--progress", 0) == 0)
+            return UsageError("--progress takes the form --progress=json-lines, not " + arg);
         else rest.push_back(arg);
     }
     std::vector<std::string> paths;
@@ -273,15 +317,19 @@ int Solve(const std::vector<std::string>& args) {
     for (const auto& [option, value] : options)
         if (!ParseSeconds(value, solveOptions.timeLimitSeconds))
             return UsageError("--time-limit takes a number of seconds, not " + value);
+    if (jsonLines) solveOptions.progress = PutProgressLine;
+    // Caught from before the plan is read, so that an early Ctrl-C (or another
+    // program's Cancel) still ends with a result rather than a killed process.
+    void (*previous)(int) = std::signal(SIGINT, OnInterrupt);
     Plan plan;
     if (!LoadPlan(paths[0], plan)) return kExitFailure;
     const solver::PlanModel model = solver::BuildModel(plan);
-
-    void (*previous)(int) = std::signal(SIGINT, OnInterrupt);
     const SolveResult result = solver::Solve(model, solveOptions, &interrupted);
     std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
 
-    const std::string text = json ? ResultJson(model, result) : ResultText(result);
+    const std::string text = jsonLines ? OneLine(ResultJson(model, result))
+                             : json    ? ResultJson(model, result)
+                                       : ResultText(result);
     return WriteStandardOutput(text) ? ExitStatus(result.status) : kExitFailure;
 }
 
@@ -319,7 +367,7 @@ int ExportMps(const std::vector<std::string>& args) {
 
 std::vector<Command> SolveCommands() {
     return {
-        {"solve", "solve PLAN.tkw [--json] [--time-limit SECONDS]",
+        {"solve", "solve PLAN.tkw [--json | --progress=json-lines] [--time-limit SECONDS]",
          "find how many of each production to make for the most profit", Solve},
         {"export-lp", "export-lp PLAN.tkw [OUT.lp]", "write the plan's model in CPLEX LP form (default: PLAN.lp)",
          ExportLp},

@@ -1,13 +1,20 @@
 // SPDX-License-Identifier: MIT
-// The Solve command: the worked example's numbers and profit, the reason an
-// infeasible plan gives, the out-of-date banner after an edit, and Cancel.
+// The Solve command, each solve in a tarnwick-cli process of its own: the worked
+// example's numbers and profit, the reason an infeasible plan gives, the
+// out-of-date banner after an edit, Cancel, two plans solving at once, solver
+// processes that fail, and closing a plan while it solves.
+#include <signal.h>
+
 #include <QAction>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QDockWidget>
+#include <QFile>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -18,9 +25,10 @@
 #include "solve/csolveresultpane.h"
 #include "solve/plan_solve_session.h"
 #include "solve/solve_controller.h"
+#include "solve/solver_program.h"
 #include "support/app_fixture.h"
 
-using tarnwick::solver::SolveStatus;
+using solve::Status;
 
 namespace {
 
@@ -69,14 +77,55 @@ int RowOf(const QTableWidget* table, const QString& id) {
     return -1;
 }
 
+// A process that is gone; a zombie would still answer kill(pid, 0).
+bool ProcessGone(qint64 pid) { return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+
 class SolveFixture : public AppFixture {
 public:
     SolveFixture() { doc = NewPlan(); }
-    ~SolveFixture() { PlanSolveSession::Limits() = {}; }
+    ~SolveFixture() {
+        PlanSolveSession::Limits() = {};
+        solve::SolverProgramForTests().clear();
+    }
 
     CSolveResultPane& Pane() const { return *Frame().Solver()->Pane(); }
-    PlanSolveSession* Session() const { return doc ? PlanSolveSession::Find(*doc) : nullptr; }
-    bool Solved() const { return Session() && Session()->GetState() == PlanSolveSession::State::Solved; }
+    PlanSolveSession* Session(CTarnwickDoc* of = nullptr) const {
+        CTarnwickDoc* document = of ? of : doc;
+        return document ? PlanSolveSession::Find(*document) : nullptr;
+    }
+    bool Solved(CTarnwickDoc* of = nullptr) const {
+        return Session(of) && Session(of)->GetState() == PlanSolveSession::State::Solved;
+    }
+    bool SolveEnabled() {
+        Pump();
+        Frame().UpdateCommandUi();
+        return Frame().ActionFor(ID_PLAN_SOLVE)->isEnabled();
+    }
+    void Activate(CTarnwickDoc* document) {
+        for (QMdiSubWindow* window : Frame().MdiArea()->subWindowList()) {
+            auto* child = qobject_cast<CChildFrame*>(window);
+            if (child && child->GetDocument() == document) Frame().MdiArea()->setActiveSubWindow(window);
+        }
+        Pump();
+    }
+    // A plan whose optimum takes minutes to prove; the limit only keeps a broken
+    // Cancel from holding a test up.
+    void FillSlowPlan(tarnwick::Plan& plan) {
+        tarnwick::RandomSource fresh;
+        tarnwick::testing::GenerateScaledPlan(plan, 2000, fresh, 0.3);
+        PlanSolveSession::Limits().timeLimitSeconds = 120;
+    }
+    // A stand-in for tarnwick-cli: a shell script of `body`.
+    void UseStandIn(const QString& body) {
+        const QString path = env.Path(QStringLiteral("stand-in-solver"));
+        QFile script(path);
+        QFile::remove(path);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n" + body.toUtf8() + "\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        solve::SolverProgramForTests() = path;
+    }
 
     CTarnwickDoc* doc = nullptr;
 };
@@ -90,6 +139,10 @@ private slots:
     void infeasiblePlanShowsTheReason();
     void editingMarksTheResultOutOfDate();
     void cancelShowsTheBestPlanFound();
+    void twoPlansSolveAtOnceEachWithItsOwnResult();
+    void failingSolverLeavesThePlanAndTheEditor_data();
+    void failingSolverLeavesThePlanAndTheEditor();
+    void closingAPlanEndsItsSolverProcess();
 };
 
 void SolveTest::workedExampleShowsNumbersProfitAndSensitivity() {
@@ -106,8 +159,11 @@ void SolveTest::workedExampleShowsNumbersProfitAndSensitivity() {
     QVERIFY(fx.Frame().Solver()->Dock()->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(fx.Solved(), 30000);
     AppFixture::Pump();
-    QCOMPARE(fx.Session()->Result().status, SolveStatus::Optimal);
+    QCOMPARE(fx.Session()->Result().status, Status::Optimal);
     QVERIFY(solve->isEnabled());
+    QCOMPARE(fx.Session()->SolverProcessId(), 0);
+    // The plan as the editor holds it was solved; it was never saved.
+    QVERIFY(fx.doc->GetPathName().isEmpty());
 
     const CSolveResultPane& pane = fx.Pane();
     QVERIFY(pane.Summary()->text().contains(QStringLiteral("Optimal plan.")));
@@ -157,14 +213,13 @@ void SolveTest::infeasiblePlanShowsTheReason() {
     SolveFixture fx;
     // Five tables need 30 wood; 20 are available.
     FillWorkedExample(fx.doc->plan, 20);
-    const auto problems = tarnwick::solver::FindPlanProblems(tarnwick::solver::BuildModel(fx.doc->plan));
-    QCOMPARE(problems.size(), size_t{1});
-    const QString reason = QString::fromStdU16String(problems[0].message);
-    QVERIFY(reason.contains(QStringLiteral("W01")) || reason.contains(QStringLiteral("Wood")));
 
     QVERIFY(fx.Command(ID_PLAN_SOLVE));
     QTRY_VERIFY_WITH_TIMEOUT(fx.Solved(), 30000);
-    QCOMPARE(fx.Session()->Result().status, SolveStatus::Infeasible);
+    QCOMPARE(fx.Session()->Result().status, Status::Infeasible);
+    QCOMPARE(fx.Session()->Result().problems.size(), 1);
+    const QString reason = fx.Session()->Result().problems[0];
+    QVERIFY2(reason.contains(QStringLiteral("W01")) || reason.contains(QStringLiteral("Wood")), qPrintable(reason));
     const QString summary = fx.Pane().Summary()->text();
     QVERIFY2(summary.startsWith(QStringLiteral("No plan keeps every bound and material:")), qPrintable(summary));
     QVERIFY2(summary.contains(reason), qPrintable(summary));
@@ -207,11 +262,7 @@ void SolveTest::editingMarksTheResultOutOfDate() {
 
 void SolveTest::cancelShowsTheBestPlanFound() {
     SolveFixture fx;
-    // Proving this plan's optimum takes minutes; the limit only keeps a broken Cancel
-    // from holding the test up.
-    tarnwick::RandomSource fresh;
-    tarnwick::testing::GenerateScaledPlan(fx.doc->plan, 2000, fresh, 0.3);
-    PlanSolveSession::Limits().timeLimitSeconds = 120;
+    fx.FillSlowPlan(fx.doc->plan);
 
     QVERIFY(fx.Command(ID_PLAN_SOLVE));
     fx.Frame().UpdateCommandUi();
@@ -228,7 +279,7 @@ void SolveTest::cancelShowsTheBestPlanFound() {
     QVERIFY(!cancel->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(fx.Solved(), 60000);
     const auto& result = fx.Session()->Result();
-    QCOMPARE(result.status, SolveStatus::StoppedWithPlan);
+    QCOMPARE(result.status, Status::StoppedWithPlan);
     QVERIFY(result.seconds < 100);
     QVERIFY(pane.Summary()->text().contains(QStringLiteral("Solve stopped: the best plan found so far is shown.")));
     QVERIFY(pane.Summary()->text().contains(QStringLiteral("Total profit: ")));
@@ -236,6 +287,110 @@ void SolveTest::cancelShowsTheBestPlanFound() {
     AppFixture::Pump();
     fx.Frame().UpdateCommandUi();
     QVERIFY(fx.Frame().ActionFor(ID_PLAN_SOLVE)->isEnabled());
+}
+
+void SolveTest::twoPlansSolveAtOnceEachWithItsOwnResult() {
+    SolveFixture fx;
+    CTarnwickDoc* slow = fx.doc;
+    fx.FillSlowPlan(slow->plan);
+    CTarnwickDoc* quick = fx.NewPlan();
+    QVERIFY(quick && quick != slow);
+    FillWorkedExample(quick->plan);
+
+    fx.Activate(slow);
+    QVERIFY(fx.Command(ID_PLAN_SOLVE));
+    QVERIFY(!fx.SolveEnabled());
+    // Solve is greyed only for the plan that is solving.
+    fx.Activate(quick);
+    QVERIFY(fx.SolveEnabled());
+    QVERIFY(fx.Command(ID_PLAN_SOLVE));
+    QVERIFY(fx.Session(slow)->SolverProcessId() > 0);
+    QVERIFY(fx.Session(quick)->SolverProcessId() > 0);
+    QVERIFY(fx.Session(slow)->SolverProcessId() != fx.Session(quick)->SolverProcessId());
+
+    // The pane follows the active plan: the quick one's result while the slow one runs on.
+    QTRY_VERIFY_WITH_TIMEOUT(fx.Solved(quick), 30000);
+    QCOMPARE(fx.Session(slow)->GetState(), PlanSolveSession::State::Solving);
+    QVERIFY(fx.SolveEnabled());
+    CSolveResultPane& pane = fx.Pane();
+    QVERIFY(pane.Summary()->text().contains(QStringLiteral("Total profit: 2750.00")));
+    QCOMPARE(pane.ProductionTable()->rowCount(), 2);
+
+    fx.Activate(slow);
+    QVERIFY(!fx.SolveEnabled());
+    QVERIFY(!pane.ProgressBar()->isHidden());
+    QTRY_VERIFY_WITH_TIMEOUT(fx.Session(slow)->Progress().nodes > 0 || fx.Session(slow)->Progress().hasPlan, 60000);
+    QTest::mouseClick(pane.CancelButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(fx.Solved(slow), 60000);
+    QCOMPARE(pane.ProductionTable()->rowCount(), 2000);
+    QCOMPARE(fx.Session(quick)->Result().status, Status::Optimal);
+    fx.Activate(quick);
+    QCOMPARE(pane.ProductionTable()->rowCount(), 2);
+    QVERIFY(pane.Summary()->text().contains(QStringLiteral("Total profit: 2750.00")));
+}
+
+void SolveTest::failingSolverLeavesThePlanAndTheEditor_data() {
+    QTest::addColumn<QString>("standIn");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("crash") << "kill -SEGV $$" << "The solver ended abnormally (signal 11";
+    QTest::newRow("out of memory") << "kill -KILL $$" << "The solver ended abnormally (signal 9";
+    QTest::newRow("abort after progress")
+        << "echo '{\"progress\": {\"seconds\": 0.1, \"nodes\": 5, \"hasPlan\": false, \"bestProfit\": null, "
+           "\"bound\": 9}}'; kill -ABRT $$"
+        << "The solver ended abnormally (signal 6";
+    QTest::newRow("garbled answer") << "echo 'Optimal plan: total profit 12'" << "The solver's answer could not be read.";
+    QTest::newRow("no answer") << "exit 4" << "The solver's answer could not be read.";
+    QTest::newRow("undefined status") << "echo 'out of licences' >&2; exit 9"
+                                      << "The solver ended with status 9, which does not say how the solve went.\n"
+                                         "out of licences";
+    QTest::newRow("refused") << "echo 'Parsing plan.tkw failed.' >&2; exit 1"
+                             << "The solver could not solve the plan (status 1): Parsing plan.tkw failed.";
+    QTest::newRow("not a program") << "" << "could not be started";
+}
+
+void SolveTest::failingSolverLeavesThePlanAndTheEditor() {
+    QFETCH(QString, standIn);
+    QFETCH(QString, message);
+    SolveFixture fx;
+    FillWorkedExample(fx.doc->plan);
+    if (standIn.isEmpty()) solve::SolverProgramForTests() = fx.env.Path(QStringLiteral("no-such-solver"));
+    else fx.UseStandIn(standIn);
+    const bool modified = fx.doc->IsModified();
+
+    QVERIFY(fx.Command(ID_PLAN_SOLVE));
+    QTRY_VERIFY_WITH_TIMEOUT(fx.Solved(), 30000);
+    QCOMPARE(fx.Session()->Result().status, Status::Failed);
+    const QString summary = fx.Pane().Summary()->text();
+    QVERIFY2(summary.startsWith(QStringLiteral("The solve failed; the plan is unchanged.")), qPrintable(summary));
+    QVERIFY2(summary.contains(message), qPrintable(summary));
+    QCOMPARE(fx.Pane().ProductionTable()->rowCount(), 0);
+    QVERIFY(fx.Pane().Banner()->isHidden());
+
+    // The editor goes on with the plan as it was, and Solve works again.
+    QCOMPARE(fx.doc->IsModified(), modified);
+    QCOMPARE(fx.doc->plan.productions.head->id, std::u16string(u"P01"));
+    QCOMPARE(fx.PlanWindowCount(), 1);
+    QVERIFY(fx.SolveEnabled());
+    solve::SolverProgramForTests().clear();
+    QVERIFY(fx.Command(ID_PLAN_SOLVE));
+    QTRY_VERIFY_WITH_TIMEOUT(fx.Solved(), 30000);
+    QCOMPARE(fx.Session()->Result().status, Status::Optimal);
+}
+
+void SolveTest::closingAPlanEndsItsSolverProcess() {
+    SolveFixture fx;
+    fx.FillSlowPlan(fx.doc->plan);
+    QVERIFY(fx.Command(ID_PLAN_SOLVE));
+    const qint64 pid = fx.Session()->SolverProcessId();
+    QVERIFY(pid > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(fx.Session()->Progress().nodes > 0 || fx.Session()->Progress().hasPlan, 60000);
+
+    fx.env.saveChangesAnswer = platform::SaveChangesAnswer::Discard;
+    fx.Command(ID_FILE_CLOSE);
+    AppFixture::Pump();
+    QCOMPARE(fx.PlanWindowCount(), 0);
+    QVERIFY(ProcessGone(pid));
+    QVERIFY(fx.Frame().isVisible());
 }
 
 QTEST_MAIN(SolveTest)

@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QToolBar>
 
@@ -28,12 +29,8 @@
 #include "platform/settings.h"
 #include "platform/view.h"
 #include "platform/windows_dialog.h"
-#include "views/cchildframe.h"
-#if TARNWICK_HAS_SOLVER
-#include <QStyle>
-
 #include "solve/solve_controller.h"
-#endif
+#include "views/cchildframe.h"
 
 namespace {
 
@@ -81,10 +78,8 @@ CMainFrame::CMainFrame(CTarnwickApp& app) : m_app(app) {
                   state.checkable = true;
                   state.checked = statusBar()->isVisible();
               });
-#if TARNWICK_HAS_SOLVER
     OnCommand(ID_PLAN_SOLVE, [this] { m_solver->SolveActivePlan(); },
               [this](platform::CommandState& state) { state.enabled = m_solver && m_solver->CanSolve(); });
-#endif
 }
 
 CMainFrame::~CMainFrame() {
@@ -119,7 +114,6 @@ bool CMainFrame::LoadFrame() {
     BuildMenuBar(IDR_MAINFRAME);
     BuildToolBar();
     BuildStatusBar();
-#if TARNWICK_HAS_SOLVER
     m_solver = new SolveController(*this);
     QAction* solve = ActionFor(ID_PLAN_SOLVE);
     if (solve->text().isEmpty()) solve->setText(QStringLiteral("&Solve\tF5"));
@@ -127,7 +121,6 @@ bool CMainFrame::LoadFrame() {
     solve->setToolTip(QStringLiteral("Solve"));
     m_wndToolBar->addSeparator();
     m_wndToolBar->addAction(solve);
-#endif
     // Accelerators without a menu item still need an action in the window.
     for (const menus::Accelerator& accelerator : menus::Accelerators()) addAction(ActionFor(accelerator.command));
     qApp->installEventFilter(this);
@@ -324,9 +317,7 @@ void CMainFrame::OnActiveFrameChanged() {
         if (window) connect(window, &QWidget::windowTitleChanged, this, [this] { UpdateTitle(); });
     }
     UpdateTitle();
-#if TARNWICK_HAS_SOLVER
     if (m_solver) m_solver->FollowActivePlan();
-#endif
     UpdateCommandUi();
 }
 

@@ -6,28 +6,24 @@
 // well it solves the plan first, so the picture shows the solve result.
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPushButton>
 
 #include "app/cmainframe.h"
+#include "app/command_ids.h"
 #include "app/ctarnwickapp.h"
 #include "app/toolbar_images.h"
 #include "dialogs/cdlgperiod.h"
+#include "doc/ctarnwickdoc.h"
 #include "platform/document.h"
 #include "platform/modal.h"
-#include "views/cchildframe.h"
-#include "views/cleftview.h"
-#if TARNWICK_HAS_SOLVER
-#include <QElapsedTimer>
-
-#include "app/command_ids.h"
-#include "doc/ctarnwickdoc.h"
 #include "solve/plan_solve_session.h"
 #include "solve/solve_controller.h"
-#endif
+#include "views/cchildframe.h"
+#include "views/cleftview.h"
 
 namespace {
 
-#if TARNWICK_HAS_SOLVER
 bool SolveForScreenshot(CMainFrame& frame) {
     auto* plan = qobject_cast<CChildFrame*>(frame.ActiveChildFrame());
     auto* document = plan ? qobject_cast<CTarnwickDoc*>(plan->GetDocument()) : nullptr;
@@ -41,7 +37,6 @@ bool SolveForScreenshot(CMainFrame& frame) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     return session.GetState() == PlanSolveSession::State::Solved;
 }
-#endif
 
 int TakeScreenshot(CTarnwickApp& app, const QString& output, bool planGiven, bool solve) {
     CMainFrame* frame = app.MainFrame();
@@ -61,15 +56,9 @@ int TakeScreenshot(CTarnwickApp& app, const QString& output, bool planGiven, boo
         CLeftView* tree = plan->GetLeftPane();
         tree->expandItem(tree->RootItem());
     }
-#if TARNWICK_HAS_SOLVER
     if (solve && !SolveForScreenshot(*frame)) return 1;
-#else
-    if (solve) return 1;
-#endif
     frame->resize(solve ? 1400 : 1180, solve ? 960 : 620);
-#if TARNWICK_HAS_SOLVER
     if (solve) frame->resizeDocks({frame->Solver()->Dock()}, {420}, Qt::Vertical);
-#endif
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     return frame->grab().save(output) ? 0 : 1;
 }

@@ -84,9 +84,7 @@ inline platform::MenuTemplate PlanMenu() {
                {QStringLiteral("Cu&t\tCtrl+X"), ID_EDIT_CUT},
                {QStringLiteral("&Copy\tCtrl+C"), ID_EDIT_COPY},
                {QStringLiteral("&Paste\tCtrl+V"), ID_EDIT_PASTE}}},
-#if TARNWICK_HAS_SOLVER
              {QStringLiteral("&Plan"), 0, {{QStringLiteral("&Solve\tF5"), ID_PLAN_SOLVE}}},
-#endif
              ViewPopup(),
              {QStringLiteral("&Window"), 0,
               {{QStringLiteral("&New Window"), ID_WINDOW_NEW},
@@ -116,9 +114,7 @@ inline std::vector<Accelerator> Accelerators() {
             {QKeySequence(Qt::SHIFT | Qt::Key_Insert), ID_EDIT_PASTE},
             {QKeySequence(Qt::Key_F6), ID_NEXT_PANE},
             {QKeySequence(Qt::SHIFT | Qt::Key_F6), ID_PREV_PANE},
-#if TARNWICK_HAS_SOLVER
             {QKeySequence(Qt::Key_F5), ID_PLAN_SOLVE},
-#endif
     };
 }
 

@@ -20,8 +20,8 @@
 #include "solve/plan_solve_session.h"
 #include "solve/solve_result_constants.h"
 
-using tarnwick::solver::SolveResult;
-using tarnwick::solver::SolveStatus;
+using solve::Result;
+using solve::Status;
 
 namespace {
 
@@ -43,8 +43,6 @@ void SetCell(QTableWidget& table, int row, int column, const QString& text, bool
     if (number) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     table.setItem(row, column, item);
 }
-
-QString FromText(const tarnwick::Text& text) { return QString::fromStdU16String(text); }
 
 }  // namespace
 
@@ -111,12 +109,13 @@ void CSolveResultPane::SetSession(PlanSolveSession* session) {
 void CSolveResultPane::Refresh() {
     const bool solving = session_ && session_->GetState() == PlanSolveSession::State::Solving;
     const bool solved = session_ && session_->GetState() == PlanSolveSession::State::Solved;
-    banner_->setVisible(solved && session_->OutOfDate());
+    // A failed solve has no result to be out of date.
+    banner_->setVisible(solved && session_->OutOfDate() && session_->Result().status != solve::Status::Failed);
     progressBar_->setVisible(solving);
     cancelButton_->setVisible(solving);
     cancelButton_->setEnabled(solving && !session_->CancelRequested());
     if (solving) {
-        const tarnwick::solver::SolveProgress& progress = session_->Progress();
+        const solve::Progress& progress = session_->Progress();
         if (session_->CancelRequested())
             summary_->setText(solve_result::kCancelling);
         else if (progress.nodes == 0 && !progress.hasPlan)
@@ -154,19 +153,20 @@ void CSolveResultPane::ClearResult() {
 }
 
 void CSolveResultPane::ShowResult() {
-    const SolveResult& result = session_->Result();
+    const Result& result = session_->Result();
     QStringList lines;
     switch (result.status) {
-    case SolveStatus::Optimal: lines << solve_result::kOptimal; break;
-    case SolveStatus::StoppedWithPlan: lines << solve_result::kStoppedWithPlan; break;
-    case SolveStatus::StoppedWithoutPlan: lines << solve_result::kStoppedWithoutPlan; break;
-    case SolveStatus::Infeasible: lines << solve_result::kInfeasible; break;
-    case SolveStatus::NotSolvable: lines << solve_result::kNotSolvable; break;
+    case Status::Optimal: lines << solve_result::kOptimal; break;
+    case Status::StoppedWithPlan: lines << solve_result::kStoppedWithPlan; break;
+    case Status::StoppedWithoutPlan: lines << solve_result::kStoppedWithoutPlan; break;
+    case Status::Infeasible: lines << solve_result::kInfeasible; break;
+    case Status::NotSolvable: lines << solve_result::kNotSolvable; break;
+    case Status::Failed: lines << solve_result::kSolveFailed << result.failure; break;
     }
-    for (const tarnwick::solver::PlanProblem& problem : result.problems) lines << FromText(problem.message);
+    lines << result.problems;
     if (result.hasPlan) {
         lines << solve_result::kTotalProfit.arg(Money(result.totalProfit));
-        if (result.status == SolveStatus::StoppedWithPlan) lines << solve_result::kBound.arg(Money(result.bound));
+        if (result.status == Status::StoppedWithPlan) lines << solve_result::kBound.arg(Money(result.bound));
     }
     summary_->setText(lines.join(u'\n'));
 
@@ -179,9 +179,9 @@ void CSolveResultPane::ShowResult() {
 
     productions_->setRowCount(static_cast<int>(result.productions.size()));
     for (int row = 0; row < productions_->rowCount(); ++row) {
-        const tarnwick::solver::ProductionResult& p = result.productions[static_cast<size_t>(row)];
-        SetCell(*productions_, row, ProductionId, FromText(p.id), false);
-        SetCell(*productions_, row, ProductionName, FromText(p.name), false);
+        const solve::ProductionResult& p = result.productions[static_cast<size_t>(row)];
+        SetCell(*productions_, row, ProductionId, p.id, false);
+        SetCell(*productions_, row, ProductionName, p.name, false);
         SetCell(*productions_, row, NumberToMake, QString::number(p.numberToMake), true);
         SetCell(*productions_, row, Minimum, QString::number(p.minimum), true);
         SetCell(*productions_, row, Maximum, QString::number(p.maximum), true);
@@ -190,9 +190,9 @@ void CSolveResultPane::ShowResult() {
     }
     materials_->setRowCount(static_cast<int>(result.materials.size()));
     for (int row = 0; row < materials_->rowCount(); ++row) {
-        const tarnwick::solver::MaterialResult& m = result.materials[static_cast<size_t>(row)];
-        SetCell(*materials_, row, MaterialId, FromText(m.id), false);
-        SetCell(*materials_, row, MaterialName, FromText(m.name), false);
+        const solve::MaterialResult& m = result.materials[static_cast<size_t>(row)];
+        SetCell(*materials_, row, MaterialId, m.id, false);
+        SetCell(*materials_, row, MaterialName, m.name, false);
         SetCell(*materials_, row, Used, Amount(m.used), true);
         SetCell(*materials_, row, Available, Amount(m.available), true);
         SetCell(*materials_, row, Slack, Amount(m.slack), true);
@@ -206,7 +206,7 @@ void CSolveResultPane::ShowResult() {
 }
 
 void CSolveResultPane::FillChart() {
-    const SolveResult& result = session_->Result();
+    const Result& result = session_->Result();
     QChart* chart = chartView_->chart();
     RemoveSeriesAndAxes(chart);
 
@@ -218,10 +218,10 @@ void CSolveResultPane::FillChart() {
     QStringList categories;
     double highest = 0;
     for (int i = 0; i < shown; ++i) {
-        const tarnwick::solver::MaterialResult& m = result.materials[static_cast<size_t>(i)];
+        const solve::MaterialResult& m = result.materials[static_cast<size_t>(i)];
         *used << m.used;
         *available << m.available;
-        categories << FromText(m.id);
+        categories << m.id;
         highest = std::max({highest, m.used, m.available});
     }
     auto* series = new QBarSeries;

@@ -1,13 +1,27 @@
 // SPDX-License-Identifier: MIT
 #include "solve/plan_solve_session.h"
 
-#include <QThread>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <QTemporaryDir>
+#include <cstring>
 
 #include "doc/ctarnwickdoc.h"
+#include "planfile/plan_file.h"
+#include "platform/text_edge.h"
+#include "solve/solve_result_constants.h"
+#include "solve/solver_program.h"
 
 namespace {
 
-int solvesRunning = 0;  // touched on the user-interface thread only
+// What the solver says on standard error is shown as it is, but a runaway one
+// does not flood the pane.
+constexpr qsizetype kMostErrorText = 2000;
+
+// The statuses `tarnwick-cli solve` ends with when it has printed a result.
+bool IsAnswerStatus(int exitCode) { return exitCode == 0 || (exitCode >= 3 && exitCode <= 5); }
 
 }  // namespace
 
@@ -20,10 +34,8 @@ PlanSolveSession* PlanSolveSession::Find(const CTarnwickDoc& document) {
     return document.findChild<PlanSolveSession*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-bool PlanSolveSession::AnySolving() { return solvesRunning > 0; }
-
-tarnwick::solver::SolveOptions& PlanSolveSession::Limits() {
-    static tarnwick::solver::SolveOptions limits;
+SolveLimits& PlanSolveSession::Limits() {
+    static SolveLimits limits;
     return limits;
 }
 
@@ -31,56 +43,152 @@ PlanSolveSession::PlanSolveSession(CTarnwickDoc& document) : QObject(&document),
     connect(&document_, &platform::Document::modifiedFlagSet, this, &PlanSolveSession::OnPlanModified);
 }
 
-PlanSolveSession::~PlanSolveSession() {
-    if (!worker_) return;
-    // The worker reports to this object; it must be done before the object goes.
-    token_->Cancel();
-    worker_->wait();
-    delete worker_;
-    --solvesRunning;
+PlanSolveSession::~PlanSolveSession() { EndProcess(); }
+
+qint64 PlanSolveSession::SolverProcessId() const { return process_ ? process_->processId() : 0; }
+
+void PlanSolveSession::EndProcess() {
+    if (!process_) return;
+    // Its signals must not reach a session that is going away.
+    process_->disconnect(this);
+    if (process_->state() != QProcess::NotRunning) {
+        process_->kill();
+        process_->waitForFinished(-1);
+    }
+    delete process_;
+    process_ = nullptr;
+    handover_.reset();
 }
 
 bool PlanSolveSession::Start() {
-    if (AnySolving()) return false;
-    ++solvesRunning;
+    if (state_ == State::Solving) return false;
     state_ = State::Solving;
     editedWhileSolving_ = false;
+    cancelRequested_ = false;
     progress_ = {};
-    token_ = std::make_shared<tarnwick::solver::CancelToken>();
+    answer_ = {};
+    answered_ = false;
+    garbled_ = false;
 
-    tarnwick::solver::SolveOptions options = Limits();
-    options.progress = [this](const tarnwick::solver::SolveProgress& progress) {
-        QMetaObject::invokeMethod(this, [this, progress] {
-            if (state_ != State::Solving) return;
-            progress_ = progress;
-            emit changed();
-        }, Qt::QueuedConnection);
-    };
-    // The snapshot is the worker's only input, so the plan may be edited meanwhile.
-    worker_ = QThread::create([this, model = tarnwick::solver::BuildModel(document_.plan),
-                               options = std::move(options), token = token_] {
-        tarnwick::solver::SolveResult result = tarnwick::solver::Solve(model, options, token.get());
-        QMetaObject::invokeMethod(this, [this, result = std::move(result)] { OnFinished(result); },
-                                  Qt::QueuedConnection);
+    QStringList searched;
+    const QString program = solve::FindSolverProgram(&searched);
+    if (program.isEmpty()) {
+        Fail(solve_result::kSolverNotFound.arg(searched.join(QStringLiteral(", "))));
+        return true;
+    }
+    // The plan as the editor holds it now, saved or not, in a folder only this
+    // user can read; the file on disk may be older or missing.
+    handover_ = std::make_unique<QTemporaryDir>();
+    const QString planPath = handover_->filePath(QStringLiteral("plan.tkw"));
+    std::string reason;
+    if (!handover_->isValid() ||
+        !tarnwick::WritePlanFile(document_.plan, platform::ToText(planPath), &reason)) {
+        const QString why = handover_->isValid() ? QString::fromStdString(reason) : handover_->errorString();
+        handover_.reset();
+        Fail(solve_result::kPlanNotHandedOver.arg(why));
+        return true;
+    }
+
+    QStringList arguments{QStringLiteral("solve"), planPath, QStringLiteral("--progress=json-lines")};
+    if (Limits().timeLimitSeconds > 0)
+        arguments << QStringLiteral("--time-limit") << QString::number(Limits().timeLimitSeconds, 'f', 3);
+    process_ = new QProcess(this);
+    process_->setProgram(program);
+    process_->setArguments(arguments);
+    process_->setStandardInputFile(QProcess::nullDevice());
+    const pid_t application = getpid();
+    process_->setChildProcessModifier([application] {
+        // The solver must not outlive the application, even one that is killed.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != application) _exit(127);
+        // Cancel reaches the solver as SIGINT, whatever the application blocks.
+        sigset_t interrupt;
+        sigemptyset(&interrupt);
+        sigaddset(&interrupt, SIGINT);
+        sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
     });
-    worker_->start();
+    connect(process_, &QProcess::readyReadStandardOutput, this, &PlanSolveSession::ReadAnswer);
+    connect(process_, &QProcess::finished, this, &PlanSolveSession::OnProcessFinished);
+    connect(process_, &QProcess::errorOccurred, this, &PlanSolveSession::OnProcessError);
+    process_->start();
     emit changed();
     return true;
 }
 
 void PlanSolveSession::Cancel() {
-    if (state_ == State::Solving && token_) {
-        token_->Cancel();
-        emit changed();
+    if (state_ != State::Solving || cancelRequested_ || !process_) return;
+    const qint64 pid = process_->processId();
+    if (pid <= 0) return;
+    cancelRequested_ = true;
+    ::kill(static_cast<pid_t>(pid), SIGINT);
+    emit changed();
+}
+
+void PlanSolveSession::ReadAnswer() {
+    bool progressed = false;
+    while (process_->canReadLine()) {
+        switch (solve::ReadAnswerLine(process_->readLine(), progress_, answer_)) {
+        case solve::LineKind::Progress: progressed = true; break;
+        case solve::LineKind::Result: answered_ = true; break;
+        case solve::LineKind::Unreadable: garbled_ = true; break;
+        }
+    }
+    if (progressed && state_ == State::Solving) emit changed();
+}
+
+void PlanSolveSession::OnProcessFinished(int exitCode, QProcess::ExitStatus exitStatus) {
+    ReadAnswer();
+    const QByteArray unfinished = process_->readAllStandardOutput();
+    if (!unfinished.isEmpty() && solve::ReadAnswerLine(unfinished, progress_, answer_) == solve::LineKind::Result)
+        answered_ = true;
+    else if (!unfinished.trimmed().isEmpty())
+        garbled_ = true;
+    QString errorText = QString::fromUtf8(process_->readAllStandardError()).trimmed();
+    if (errorText.size() > kMostErrorText) errorText = errorText.right(kMostErrorText);
+
+    if (exitStatus == QProcess::CrashExit) {
+        // A Cancel that came before the solver could catch it ends the process itself.
+        if (cancelRequested_ && exitCode == SIGINT) {
+            solve::Result stopped;
+            stopped.status = solve::Status::StoppedWithoutPlan;
+            Finish(std::move(stopped));
+        } else {
+            Fail(solve_result::kSolverCrashed.arg(exitCode).arg(QString::fromLocal8Bit(strsignal(exitCode))));
+        }
+    } else if (IsAnswerStatus(exitCode)) {
+        if (answered_ && !garbled_) Finish(std::move(answer_));
+        else Fail(solve_result::kSolverUnreadable);
+    } else if (exitCode == 1 || exitCode == 2) {
+        // Reading the handed plan or the command line failed: the solver says why.
+        Fail(solve_result::kSolverRefused.arg(exitCode).arg(errorText));
+    } else {
+        Fail(solve_result::kSolverUnknownStatus.arg(exitCode) +
+             (errorText.isEmpty() ? QString() : u'\n' + errorText));
     }
 }
 
-void PlanSolveSession::OnFinished(const tarnwick::solver::SolveResult& result) {
-    worker_->wait();
-    delete worker_;
-    worker_ = nullptr;
-    --solvesRunning;
-    result_ = result;
+void PlanSolveSession::OnProcessError(QProcess::ProcessError error) {
+    // The other errors end in finished(), which tells what became of the solve.
+    if (error != QProcess::FailedToStart) return;
+    Fail(solve_result::kSolverNotStarted.arg(process_->program(), process_->errorString()));
+}
+
+void PlanSolveSession::Fail(const QString& failure) {
+    solve::Result failed;
+    failed.status = solve::Status::Failed;
+    failed.failure = failure;
+    Finish(std::move(failed));
+}
+
+void PlanSolveSession::Finish(solve::Result result) {
+    if (process_) {
+        process_->disconnect(this);
+        // Called from the process's own signal: it may not be deleted there.
+        process_->deleteLater();
+        process_ = nullptr;
+    }
+    handover_.reset();
+    result_ = std::move(result);
     state_ = State::Solved;
     outOfDate_ = editedWhileSolving_;
     emit changed();

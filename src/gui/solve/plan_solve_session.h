@@ -1,16 +1,22 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The Solve command's work for one plan document: takes a snapshot of the plan,
-// solves it on a worker thread, keeps the last result and whether the plan has
-// changed since. It lives as long as its document; closing the document stops a
-// running solve and waits for it.
+// The Solve command's work for one plan document: hands the plan as it is now to a
+// `tarnwick-cli solve` process of its own, follows its progress, keeps the last
+// result and whether the plan has changed since. A fault in the solver ends only
+// that process. The session lives as long as its document; closing the document
+// ends a running solver process.
 #include <QObject>
+#include <QProcess>
 #include <memory>
 
-#include "solver/plan_solver.h"
+#include "solve/solve_answer.h"
 
 class CTarnwickDoc;
-class QThread;
+class QTemporaryDir;
+
+struct SolveLimits {
+    double timeLimitSeconds = 0;  // 0 for none
+};
 
 class PlanSolveSession : public QObject {
     Q_OBJECT
@@ -21,25 +27,26 @@ public:
     static PlanSolveSession& For(CTarnwickDoc& document);
     // The session of `document` if it has one.
     static PlanSolveSession* Find(const CTarnwickDoc& document);
-    // The solver runs one solve at a time, whichever plan it is for.
-    static bool AnySolving();
 
     ~PlanSolveSession() override;
 
-    // Solves the plan as it is now; false when a solve is running already.
+    // Solves the plan as it is now; false when this plan is solving already.
     bool Start();
-    // Asks the running solve to stop; its best plan so far becomes the result.
+    // Asks the running solve to stop, as Ctrl-C does; its best plan so far becomes
+    // the result.
     void Cancel();
 
     State GetState() const { return state_; }
-    bool CancelRequested() const { return token_ && token_->Cancelled(); }
-    const tarnwick::solver::SolveProgress& Progress() const { return progress_; }
-    const tarnwick::solver::SolveResult& Result() const { return result_; }
-    // The plan was edited after the snapshot of the shown result was taken.
+    bool CancelRequested() const { return cancelRequested_; }
+    const solve::Progress& Progress() const { return progress_; }
+    const solve::Result& Result() const { return result_; }
+    // The plan was edited after the shown result's plan was handed over.
     bool OutOfDate() const { return outOfDate_; }
+    // The running solver process's id; 0 when none runs.
+    qint64 SolverProcessId() const;
 
-    // Limits for every solve started from now on (tests use them to bound a run).
-    static tarnwick::solver::SolveOptions& Limits();
+    // Limits for every solve started from now on (tests and the screenshot bound a run).
+    static SolveLimits& Limits();
 
 signals:
     void changed();
@@ -47,14 +54,23 @@ signals:
 private:
     explicit PlanSolveSession(CTarnwickDoc& document);
     void OnPlanModified(bool modified);
-    void OnFinished(const tarnwick::solver::SolveResult& result);
+    void ReadAnswer();
+    void OnProcessFinished(int exitCode, QProcess::ExitStatus exitStatus);
+    void OnProcessError(QProcess::ProcessError error);
+    void Finish(solve::Result result);
+    void Fail(const QString& failure);
+    void EndProcess();
 
     CTarnwickDoc& document_;
     State state_ = State::NotSolved;
-    QThread* worker_ = nullptr;
-    std::shared_ptr<tarnwick::solver::CancelToken> token_;
-    tarnwick::solver::SolveProgress progress_;
-    tarnwick::solver::SolveResult result_;
+    QProcess* process_ = nullptr;
+    std::unique_ptr<QTemporaryDir> handover_;
+    bool cancelRequested_ = false;
+    solve::Progress progress_;
+    solve::Result answer_;       // the result line of the running process, if it came
+    bool answered_ = false;
+    bool garbled_ = false;       // a line of the running process could not be read
+    solve::Result result_;
     bool outOfDate_ = false;
     bool editedWhileSolving_ = false;
 };

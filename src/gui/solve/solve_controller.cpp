@@ -25,11 +25,17 @@ CTarnwickDoc* SolveController::ActiveDocument() const {
     return child ? qobject_cast<CTarnwickDoc*>(child->GetDocument()) : nullptr;
 }
 
-bool SolveController::CanSolve() const { return ActiveDocument() && !PlanSolveSession::AnySolving(); }
+bool SolveController::CanSolve() const {
+    CTarnwickDoc* document = ActiveDocument();
+    if (!document) return false;
+    // Each plan solves in a process of its own; only a plan already solving waits.
+    const PlanSolveSession* session = PlanSolveSession::Find(*document);
+    return !session || session->GetState() != PlanSolveSession::State::Solving;
+}
 
 bool SolveController::SolveActivePlan() {
+    if (!CanSolve()) return false;
     CTarnwickDoc* document = ActiveDocument();
-    if (!document || PlanSolveSession::AnySolving()) return false;
     PlanSolveSession& session = PlanSolveSession::For(*document);
     connect(&session, &PlanSolveSession::changed, this, &SolveController::OnSessionChanged, Qt::UniqueConnection);
     pane_->SetSession(&session);
@@ -43,6 +49,6 @@ void SolveController::FollowActivePlan() {
 }
 
 void SolveController::OnSessionChanged() {
-    // Solve is enabled again once no solve runs.
+    // Solve is enabled again for a plan whose solve has ended.
     frame_.ScheduleUpdate();
 }

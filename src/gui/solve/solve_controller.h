@@ -15,7 +15,7 @@ class SolveController : public QObject {
 public:
     explicit SolveController(CMainFrame& frame);
 
-    // Starts solving the active plan; false when there is none or a solve runs.
+    // Starts solving the active plan; false when there is none or it is solving.
     bool SolveActivePlan();
     bool CanSolve() const;
     // Shows the active plan's session; the main frame calls it when the active

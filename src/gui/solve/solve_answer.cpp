@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: MIT
+#include "solve/solve_answer.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
+namespace solve {
+
+namespace {
+
+bool ReadStatus(const QString& name, Status& status) {
+    static const std::pair<const char*, Status> kNames[] = {
+        {"optimal", Status::Optimal},
+        {"infeasible", Status::Infeasible},
+        {"notSolvable", Status::NotSolvable},
+        {"stoppedWithPlan", Status::StoppedWithPlan},
+        {"stoppedWithoutPlan", Status::StoppedWithoutPlan},
+    };
+    for (const auto& [text, value] : kNames)
+        if (name == QLatin1String(text)) {
+            status = value;
+            return true;
+        }
+    return false;
+}
+
+// The solver writes a number that is not finite as null; the pane shows it as 0
+// rather than dropping the row.
+double Number(const QJsonObject& object, const char* key) { return object.value(QLatin1String(key)).toDouble(); }
+
+bool ReadResult(const QJsonObject& object, Result& result) {
+    Result read;
+    if (!ReadStatus(object.value(QLatin1String("status")).toString(), read.status)) return false;
+    const QJsonValue productions = object.value(QLatin1String("productions"));
+    const QJsonValue materials = object.value(QLatin1String("materials"));
+    const QJsonValue problems = object.value(QLatin1String("problems"));
+    if (!productions.isArray() || !materials.isArray() || !problems.isArray()) return false;
+    read.hasPlan = read.status == Status::Optimal || read.status == Status::StoppedWithPlan;
+    read.totalProfit = Number(object, "totalProfit");
+    read.bound = Number(object, "bound");
+    read.hasSensitivity = object.value(QLatin1String("sensitivity")).toBool();
+    read.seconds = Number(object, "seconds");
+    read.nodes = static_cast<long long>(Number(object, "nodes"));
+    for (const QJsonValue& value : problems.toArray())
+        read.problems << value.toObject().value(QLatin1String("message")).toString();
+    for (const QJsonValue& value : productions.toArray()) {
+        const QJsonObject p = value.toObject();
+        read.productions.push_back({p.value(QLatin1String("id")).toString(), p.value(QLatin1String("name")).toString(),
+                                    p.value(QLatin1String("numberToMake")).toInt(),
+                                    p.value(QLatin1String("minimum")).toInt(),
+                                    p.value(QLatin1String("maximum")).toInt(), Number(p, "unitProfit"),
+                                    Number(p, "reducedCost")});
+    }
+    for (const QJsonValue& value : materials.toArray()) {
+        const QJsonObject m = value.toObject();
+        read.materials.push_back({m.value(QLatin1String("id")).toString(), m.value(QLatin1String("name")).toString(),
+                                  Number(m, "used"), Number(m, "available"), Number(m, "slack"),
+                                  m.value(QLatin1String("binding")).toBool(), Number(m, "shadowPrice")});
+    }
+    result = std::move(read);
+    return true;
+}
+
+}  // namespace
+
+LineKind ReadAnswerLine(const QByteArray& line, Progress& progress, Result& result) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) return LineKind::Unreadable;
+    const QJsonObject object = document.object();
+    const QJsonValue report = object.value(QLatin1String("progress"));
+    if (report.isObject()) {
+        const QJsonObject p = report.toObject();
+        progress.seconds = Number(p, "seconds");
+        progress.nodes = static_cast<long long>(Number(p, "nodes"));
+        progress.hasPlan = p.value(QLatin1String("hasPlan")).toBool();
+        progress.bestProfit = Number(p, "bestProfit");
+        progress.bound = Number(p, "bound");
+        return LineKind::Progress;
+    }
+    return ReadResult(object, result) ? LineKind::Result : LineKind::Unreadable;
+}
+
+}  // namespace solve

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Where the application finds `tarnwick-cli`, which solves each plan in a process
+// of its own (the application itself links no solver).
+#include <QString>
+#include <QStringList>
+
+namespace solve {
+
+// The program to run: beside the application; else, for a program run from the
+// build folder it was built in, that build's tarnwick-cli; else the installed one.
+// Empty when none exists; `searched` then lists where it was looked for.
+QString FindSolverProgram(QStringList* searched = nullptr);
+
+// A stand-in program that FindSolverProgram returns while set; only tests set it,
+// to run solvers that crash or answer nonsense.
+QString& SolverProgramForTests();
+
+}  // namespace solve
