@@ -12,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -112,7 +111,6 @@ void BM_SolveInApplication(benchmark::State& state) {
     Pump();
     CMainFrame& frame = *f.app->MainFrame();
     auto* document = qobject_cast<CTarnwickDoc*>(frame.ActiveChildFrame()->GetDocument());
-    const QLabel* summary = frame.Solver()->Pane()->Summary();
     std::vector<double> guiMs, cliWallMs, solveMs;
     for (auto _ : state) {
         double wall = 0, solve = 0;
@@ -132,7 +130,6 @@ void BM_SolveInApplication(benchmark::State& state) {
         PlanSolveSession& session = PlanSolveSession::For(*document);
         while (session.GetState() != PlanSolveSession::State::Solved)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        summary->repaint();
         frame.Solver()->Pane()->repaint();
         guiMs.push_back(double(watch.nsecsElapsed()) / 1e6);
         if (session.Result().status != solve::Status::Optimal) {

@@ -319,6 +319,8 @@ void SolveTest::twoPlansSolveAtOnceEachWithItsOwnResult() {
     fx.Activate(slow);
     QVERIFY(!fx.SolveEnabled());
     QVERIFY(!pane.ProgressBar()->isHidden());
+    // Nothing of the other plan's result stays in the pane.
+    QCOMPARE(pane.ProductionTable()->rowCount(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(fx.Session(slow)->Progress().nodes > 0 || fx.Session(slow)->Progress().hasPlan, 60000);
     QTest::mouseClick(pane.CancelButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(fx.Solved(slow), 60000);

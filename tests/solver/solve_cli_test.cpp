@@ -44,6 +44,56 @@ TEST(SolveCli, SolvesAPlanFile) {
         << json.out;
 }
 
+// Another program reads the search as it goes: progress lines, then the --json
+// result on the last line, alone in having no "progress" key.
+TEST(SolveCli, ProgressAsJsonLines) {
+    TempFolder folder;
+    SavePlan(*WorkedExample(), folder, "workshop.tkw");
+    RandomSource fresh;
+    Plan hard;
+    GenerateScaledPlan(hard, 2000, fresh, 0.3);
+    SavePlan(hard, folder, "hard.tkw");
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::vector<std::string> inResult;
+        size_t leastLines;  // a search stopped by its limit has reported on its way
+    };
+    const Case cases[] = {
+        {{"solve", "workshop.tkw", "--progress=json-lines"},
+         0,
+         {"\"status\": \"optimal\"", "\"totalProfit\": 2750,",
+          "{\"id\": \"W01\", \"name\": \"Wood\", \"used\": 490, \"available\": 500, \"slack\": 10, "
+          "\"binding\": false, \"shadowPrice\": 0}"},
+         1},
+        {{"solve", "--progress=json-lines", "hard.tkw", "--time-limit", "0.5"}, 4, {"\"status\": \"stoppedWithPlan\""}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1] + " " + c.args[2]);
+        const Result r = RunCli(folder, c.args);
+        EXPECT_EQ(r.status, c.status);
+        ASSERT_FALSE(r.out.empty());
+        ASSERT_EQ(r.out.back(), '\n');
+        std::vector<std::string> lines;
+        for (size_t start = 0, end; start < r.out.size(); start = end + 1) {
+            end = r.out.find('\n', start);
+            lines.push_back(r.out.substr(start, end - start));
+        }
+        for (size_t i = 0; i + 1 < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].rfind("{\"progress\": {\"seconds\": ", 0), 0u) << lines[i];
+            EXPECT_TRUE(Contains(lines[i], "\"nodes\": ") && Contains(lines[i], "\"hasPlan\": ") &&
+                        Contains(lines[i], "\"bestProfit\": ") && Contains(lines[i], "\"bound\": "))
+                << lines[i];
+        }
+        EXPECT_GE(lines.size(), c.leastLines);
+        const std::string& result = lines.back();
+        EXPECT_FALSE(Contains(result, "\"progress\"")) << result;
+        EXPECT_EQ(result.rfind("{\"plan\": ", 0), 0u) << result;
+        for (const std::string& part : c.inResult) EXPECT_TRUE(Contains(result, part)) << result;
+    }
+}
+
 TEST(SolveCli, ExitStatusSaysHowTheSearchEnded) {
     TempFolder folder;
     SavePlan(*WorkedExample(20), folder, "short.tkw");
@@ -119,6 +169,8 @@ TEST(SolveCli, PlansThatCannotBeReadAndWrongCommandLines) {
         {"solve", "a.tkw", "--time-limit", "-1"},
         {"solve", "a.tkw", "--time-limit", "1,5"},
         {"solve", "a.tkw", "--verbose"},
+        {"solve", "a.tkw", "--progress"},
+        {"solve", "a.tkw", "--progress=text"},
         {"export-lp"},
         {"export-lp", "a.tkw", "b.lp", "c.lp"},
         {"export-mps", "--json", "a.tkw"},
@@ -132,7 +184,7 @@ TEST(SolveCli, PlansThatCannotBeReadAndWrongCommandLines) {
         EXPECT_TRUE(Contains(r.err, "usage: tarnwick-cli")) << line;
     }
     const Result help = RunCli(folder, {"--help"});
-    for (const char* synopsis : {"solve PLAN.tkw [--json] [--time-limit SECONDS]", "export-lp PLAN.tkw [OUT.lp]",
+    for (const char* synopsis : {"solve PLAN.tkw [--json | --progress=json-lines] [--time-limit SECONDS]", "export-lp PLAN.tkw [OUT.lp]",
                                  "export-mps PLAN.tkw [OUT.mps]", "4 stopped with the best plan found"})
         EXPECT_TRUE(Contains(help.out, synopsis)) << synopsis;
 }

@@ -103,6 +103,9 @@ void CSolveResultPane::SetSession(PlanSolveSession* session) {
     disconnect(sessionConnection_);
     session_ = session;
     if (session_) sessionConnection_ = connect(session_, &PlanSolveSession::changed, this, &CSolveResultPane::Refresh);
+    // While a plan solves its previous result stays in the tables; another plan's
+    // must not.
+    if (session_) ShowTables();
     Refresh();
 }
 
@@ -169,7 +172,11 @@ void CSolveResultPane::ShowResult() {
         if (result.status == Status::StoppedWithPlan) lines << solve_result::kBound.arg(Money(result.bound));
     }
     summary_->setText(lines.join(u'\n'));
+    ShowTables();
+}
 
+void CSolveResultPane::ShowTables() {
+    const Result& result = session_->Result();
     if (!result.hasPlan) {
         ClearResult();
         return;

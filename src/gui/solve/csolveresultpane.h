@@ -38,6 +38,7 @@ public:
 private:
     void Refresh();
     void ShowResult();
+    void ShowTables();
     void ClearResult();
     void FillChart();
 
