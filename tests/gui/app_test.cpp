@@ -97,10 +97,8 @@ void AppTest::startsWithNoPlanAndMenu128() {
     QStringList buttons;
     for (QAction* action : fx.Frame().StandardToolBar()->actions())
         buttons << (action->isSeparator() ? QStringLiteral("|") : QString::number(action->data().toInt()));
-    QStringList expected{"57600", "57601", "57603", "|", "57635", "57634", "57637", "|", "57607", "|", "57664"};
-#if TARNWICK_HAS_SOLVER
-    expected << QStringLiteral("|") << QString::number(ID_PLAN_SOLVE);
-#endif
+    const QStringList expected{"57600", "57601", "57603", "|", "57635", "57634", "57637", "|",
+                               "57607", "|",     "57664", "|",     QString::number(ID_PLAN_SOLVE)};
     QCOMPARE(buttons, expected);
     QCOMPARE(fx.Frame().StandardToolBar()->windowTitle(), QStringLiteral("Standard"));
 
@@ -120,12 +118,8 @@ void AppTest::planMenuCommandsAndAccelerators() {
     QVERIFY(fx.NewPlan());
     QCOMPARE(fx.Frame().CurrentMenuId(), 130);
     const QMenuBar* bar = fx.Frame().menuBar();
-#if TARNWICK_HAS_SOLVER
     QCOMPARE(MenuTitles(bar), (QStringList{"&File", "&Edit", "&Plan", "&View", "&Window", "&Help"}));
     QCOMPARE(ItemTexts(Popup(bar, "&Plan")), QStringList{"&Solve\tF5"});
-#else
-    QCOMPARE(MenuTitles(bar), (QStringList{"&File", "&Edit", "&View", "&Window", "&Help"}));
-#endif
     QCOMPARE(ItemTexts(Popup(bar, "&File")),
              (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Close", "&Save\tCtrl+S", "Save &As...",
                           "Recent File", "E&xit"}));
