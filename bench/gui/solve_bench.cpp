@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -112,6 +113,8 @@ void BM_SolveInApplication(benchmark::State& state) {
     CMainFrame& frame = *f.app->MainFrame();
     auto* document = qobject_cast<CTarnwickDoc*>(frame.ActiveChildFrame()->GetDocument());
     std::vector<double> guiMs, cliWallMs, solveMs;
+    QElapsedTimer watch;
+    PlanSolveSession& session = PlanSolveSession::For(*document);
     for (auto _ : state) {
         double wall = 0, solve = 0;
         if (!RunCli(f.Path(plan), wall, solve)) {
@@ -121,15 +124,19 @@ void BM_SolveInApplication(benchmark::State& state) {
         cliWallMs.push_back(wall);
         solveMs.push_back(solve);
 
-        QElapsedTimer watch;
         watch.start();
         if (!frame.ExecuteCommand(ID_PLAN_SOLVE)) {
             state.SkipWithError("Solve did not start");
             break;
         }
-        PlanSolveSession& session = PlanSolveSession::For(*document);
-        while (session.GetState() != PlanSolveSession::State::Solved)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        // Waits as the application's own event loop does, leaving the processor to
+        // the solver.
+        QEventLoop loop;
+        const QMetaObject::Connection solved = QObject::connect(&session, &PlanSolveSession::changed, &loop, [&] {
+            if (session.GetState() == PlanSolveSession::State::Solved) loop.quit();
+        });
+        if (session.GetState() != PlanSolveSession::State::Solved) loop.exec();
+        QObject::disconnect(solved);
         frame.Solver()->Pane()->repaint();
         guiMs.push_back(double(watch.nsecsElapsed()) / 1e6);
         if (session.Result().status != solve::Status::Optimal) {
@@ -141,6 +148,7 @@ void BM_SolveInApplication(benchmark::State& state) {
     state.counters["gui_ms"] = Median(guiMs);
     state.counters["cli_wall_ms"] = Median(cliWallMs);
     state.counters["solve_ms"] = Median(solveMs);
+
     f.app->DocTemplate()->CloseAllDocuments();
     Pump();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

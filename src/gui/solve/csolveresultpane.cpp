@@ -184,6 +184,10 @@ void CSolveResultPane::ShowTables() {
     resultArea_->setEnabled(true);
     const auto sensitivity = [&result](double value) { return result.hasSensitivity ? Money(value) : QString(); };
 
+    // Replacing the items of a filled table resizes its columns to their contents
+    // once per item; filling empty tables does it once.
+    productions_->setRowCount(0);
+    materials_->setRowCount(0);
     productions_->setRowCount(static_cast<int>(result.productions.size()));
     for (int row = 0; row < productions_->rowCount(); ++row) {
         const solve::ProductionResult& p = result.productions[static_cast<size_t>(row)];
