@@ -5,6 +5,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstring>
 
@@ -88,6 +89,7 @@ bool PlanSolveSession::Start() {
         Fail(solve_result::kPlanNotHandedOver.arg(why));
         return true;
     }
+    QFile::setPermissions(planPath, QFile::ReadOwner | QFile::WriteOwner);
 
     QStringList arguments{QStringLiteral("solve"), planPath, QStringLiteral("--progress=json-lines")};
     if (Limits().timeLimitSeconds > 0)
