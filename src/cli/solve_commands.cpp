@@ -65,7 +65,42 @@ std::string Cell(TextView text) {
     return out;
 }
 
-std::string ResultText(const SolveResult& result) {
+// A range in the planner's words; an unbounded side is left open.
+std::string RangeText(const solver::ValueRange& range) {
+    const bool low = std::isfinite(range.low), high = std::isfinite(range.high);
+    if (low && high) return Fixed(range.low) + " to " + Fixed(range.high);
+    if (low) return "from " + Fixed(range.low);
+    if (high) return "up to " + Fixed(range.high);
+    return "any";
+}
+
+std::string ConflictMemberText(const solver::PlanModel& model, const solver::ConflictMember& member) {
+    using Kind = solver::ConflictMember::Kind;
+    const auto index = static_cast<size_t>(member.index);
+    if (member.kind == Kind::MaterialLimit) {
+        const solver::ModelMaterial& m = model.materials[index];
+        return "Material " + Cell(m.name) + " (ID " + Cell(m.id) + "): use no more than the " + Fixed(m.available) +
+               " available";
+    }
+    const solver::ModelProduction& p = model.productions[index];
+    const std::string head = "Production " + Cell(p.name) + " (ID " + Cell(p.id) + "): ";
+    if (member.kind == Kind::Minimum) return head + "make at least the minimum of " + std::to_string(p.minimum);
+    return head + "make no more than the maximum of " + std::to_string(p.maximum);
+}
+
+// Why no plan is possible, beyond the simple reasons: the limits that conflict.
+std::string ConflictText(const solver::PlanModel& model, const SolveResult& result) {
+    if (result.wholeNumbersOnly)
+        return "Every limit can be met with fractions of a unit, but no whole numbers to make meet them all at "
+               "once.\n";
+    if (result.conflict.empty()) return {};
+    std::string out = "These limits cannot all be met together; without any one of them the rest could be met "
+                      "(allowing fractions of a unit):\n";
+    for (const solver::ConflictMember& member : result.conflict) out += "  " + ConflictMemberText(model, member) + "\n";
+    return out;
+}
+
+std::string ResultText(const solver::PlanModel& model, const SolveResult& result) {
     std::string out;
     switch (result.status) {
     case SolveStatus::Optimal:
@@ -80,7 +115,7 @@ std::string ResultText(const SolveResult& result) {
     case SolveStatus::Infeasible:
         out += "No plan is possible:\n";
         for (const PlanProblem& problem : result.problems) out += "  " + Cell(problem.message) + "\n";
-        return out;
+        return out + ConflictText(model, result);
     case SolveStatus::NotSolvable:
         out += "The plan cannot be solved:\n";
         for (const PlanProblem& problem : result.problems) out += "  " + Cell(problem.message) + "\n";
@@ -95,10 +130,15 @@ std::string ResultText(const SolveResult& result) {
             productions.rightAligned.push_back(true);
             productions.rows.back().push_back("Reduced cost");
         }
+        if (result.hasRanging) {
+            productions.rightAligned.push_back(false);
+            productions.rows.back().push_back("Unit profit range");
+        }
         for (const auto& p : result.productions) {
             productions.rows.push_back({Cell(p.name), Cell(p.id), std::to_string(p.numberToMake),
                                         std::to_string(p.minimum), std::to_string(p.maximum), Fixed(p.unitProfit)});
             if (prices) productions.rows.back().push_back(Fixed(p.reducedCost));
+            if (result.hasRanging) productions.rows.back().push_back(RangeText(p.profitRange));
         }
         out += "\n";
         productions.Put(out);
@@ -111,15 +151,24 @@ std::string ResultText(const SolveResult& result) {
             materials.rightAligned.push_back(true);
             materials.rows.back().push_back("Shadow price");
         }
+        if (result.hasRanging) {
+            materials.rightAligned.push_back(false);
+            materials.rows.back().push_back("Available range");
+        }
         for (const auto& m : result.materials) {
             materials.rows.push_back({Cell(m.name), Cell(m.id), Fixed(m.used), Fixed(m.available), Fixed(m.slack),
                                       m.binding ? "yes" : "no"});
             if (prices) materials.rows.back().push_back(Fixed(m.shadowPrice));
+            if (result.hasRanging) materials.rows.back().push_back(RangeText(m.availableRange));
         }
         out += "\n";
         materials.Put(out);
     }
-    if (prices)
+    if (result.hasRanging)
+        out += "\nReduced costs, shadow prices and ranges are those of the plan with whole numbers not required:\n"
+               "a shadow price holds over its material's available range, and the same productions stay at their\n"
+               "bounds over each unit profit range.\n";
+    else if (prices)
         out += "\nReduced costs and shadow prices are those of the plan with whole numbers not required.\n";
     return out;
 }
@@ -161,6 +210,47 @@ void PutNumber(std::string& out, const char* key, double value) {
     out += Shortest(value);
 }
 
+// [low, high], null for an unbounded side; null as a whole when not known.
+void PutRange(std::string& out, const char* key, const solver::ValueRange& range, bool known) {
+    PutKey(out, key);
+    out += known ? "[" + Shortest(range.low) + ", " + Shortest(range.high) + "]" : "null";
+}
+
+const char* ConflictKindName(solver::ConflictMember::Kind kind) {
+    switch (kind) {
+    case solver::ConflictMember::Kind::MaterialLimit: return "material";
+    case solver::ConflictMember::Kind::Minimum: return "minimum";
+    case solver::ConflictMember::Kind::Maximum: return "maximum";
+    }
+    return "";
+}
+
+// "conflict": the limits that cannot all hold, each with its kind, ID and name;
+// "wholeNumbersOnly": true when fractions of a unit would meet every limit.
+void PutConflict(std::string& out, const solver::PlanModel& model, const SolveResult& result) {
+    out += "\"conflict\": [";
+    for (size_t i = 0; i < result.conflict.size(); ++i) {
+        const solver::ConflictMember& member = result.conflict[i];
+        const auto index = static_cast<size_t>(member.index);
+        const bool material = member.kind == solver::ConflictMember::Kind::MaterialLimit;
+        out += i ? ",\n    {\"kind\": \"" : "\n    {\"kind\": \"";
+        out += ConflictKindName(member.kind);
+        out += "\", ";
+        PutText(out, "id", material ? model.materials[index].id : model.productions[index].id);
+        out += ", ";
+        PutText(out, "name", material ? model.materials[index].name : model.productions[index].name);
+        out += ", ";
+        PutNumber(out, "limit", material ? model.materials[index].available
+                                         : member.kind == solver::ConflictMember::Kind::Minimum
+                                               ? model.productions[index].minimum
+                                               : model.productions[index].maximum);
+        out += "}";
+    }
+    out += result.conflict.empty() ? "],\n  " : "\n  ],\n  ";
+    out += "\"wholeNumbersOnly\": ";
+    out += result.wholeNumbersOnly ? "true" : "false";
+}
+
 std::string ResultJson(const solver::PlanModel& model, const SolveResult& result) {
     std::string out = "{\n  ";
     PutText(out, "plan", model.planName);
@@ -191,6 +281,8 @@ std::string ResultJson(const solver::PlanModel& model, const SolveResult& result
         out += "}";
     }
     out += result.problems.empty() ? "],\n  " : "\n  ],\n  ";
+    PutConflict(out, model, result);
+    out += ",\n  ";
     PutNumber(out, "totalProfit", result.totalProfit);
     out += ",\n  ";
     PutNumber(out, "bound", result.bound);
@@ -213,6 +305,8 @@ std::string ResultJson(const solver::PlanModel& model, const SolveResult& result
         PutNumber(out, "unitProfit", p.unitProfit);
         out += ", ";
         PutNumber(out, "reducedCost", p.reducedCost);
+        out += ", ";
+        PutRange(out, "profitRange", p.profitRange, result.hasRanging);
         out += "}";
     }
     out += result.productions.empty() ? "],\n  \"materials\": [" : "\n  ],\n  \"materials\": [";
@@ -232,6 +326,8 @@ std::string ResultJson(const solver::PlanModel& model, const SolveResult& result
         out += m.binding ? "true" : "false";
         out += ", ";
         PutNumber(out, "shadowPrice", m.shadowPrice);
+        out += ", ";
+        PutRange(out, "availableRange", m.availableRange, result.hasRanging);
         out += "}";
     }
     out += result.materials.empty() ? "]\n}\n" : "\n  ]\n}\n";
@@ -281,7 +377,7 @@ int Solve(const std::vector<std::string>& args) {
     const SolveResult result = solver::Solve(model, solveOptions, &interrupted);
     std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
 
-    const std::string text = json ? ResultJson(model, result) : ResultText(result);
+    const std::string text = json ? ResultJson(model, result) : ResultText(model, result);
     return WriteStandardOutput(text) ? ExitStatus(result.status) : kExitFailure;
 }
 
