@@ -54,7 +54,7 @@ TEST(SolveCli, ShowsTheRangesOfABindingMaterial) {
     const Result text = RunCli(folder, {"solve", "tight.tkw"});
     EXPECT_EQ(text.status, 0);
     EXPECT_TRUE(Contains(text.out, "  Unit profit range\n")) << text.out;
-    EXPECT_TRUE(Contains(text.out, "         30.00          0.00  0.00 to 37.20\n")) << text.out;
+    EXPECT_TRUE(Contains(text.out, "40        30.00          0.00  0.00 to 37.20\n")) << text.out;
     EXPECT_TRUE(Contains(text.out, "  no               5.00  280.00 to 490.00\n")) << text.out;
     const Result json = RunCli(folder, {"solve", "tight.tkw", "--json"});
     EXPECT_TRUE(Contains(json.out, "\"shadowPrice\": 5, \"availableRange\": [280, 490]}")) << json.out;
