@@ -7,6 +7,7 @@
 #include <csignal>
 #include <string>
 
+#include "rules/entry_rules.h"
 #include "solver/model_files.h"
 #include "solver/plan_solver.h"
 #include "text/number.h"
@@ -334,6 +335,80 @@ std::string ResultJson(const solver::PlanModel& model, const SolveResult& result
     return out;
 }
 
+// A CSV field as RFC 4180 asks: quoted when it holds a comma, a quote or a line
+// break, with quotes doubled.
+std::string CsvField(const std::string& field) {
+    if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
+    std::string out = "\"";
+    for (char c : field) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+void PutCsvRow(std::string& out, const std::vector<std::string>& fields) {
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i) out += ',';
+        out += CsvField(fields[i]);
+    }
+    out += "\r\n";
+}
+
+// A number as a spreadsheet reads it; an unbounded side or a missing value is empty.
+std::string CsvNumber(double value) { return std::isfinite(value) ? Shortest(value) : std::string(); }
+
+// The result as one table: a row for the plan, then a row per production and per
+// material, each with the columns that apply to it.
+std::string ResultCsv(const solver::PlanModel& model, const SolveResult& result) {
+    std::string out;
+    PutCsvRow(out, {"Kind", "ID", "Name", "Status", "Total profit", "Number to make", "Minimum", "Maximum",
+                    "Unit profit", "Reduced cost", "Unit profit from", "Unit profit to", "Used", "Available", "Slack",
+                    "Binding", "Shadow price", "Available from", "Available to"});
+    const bool plan = result.hasPlan, prices = result.hasSensitivity, ranges = result.hasRanging;
+    std::vector<std::string> row(19);
+    row[0] = "plan";
+    row[2] = ToUtf8(model.planName);
+    row[3] = StatusName(result.status);
+    if (plan) row[4] = CsvNumber(result.totalProfit);
+    PutCsvRow(out, row);
+    for (const auto& p : result.productions) {
+        row.assign(19, "");
+        row[0] = "production";
+        row[1] = ToUtf8(p.id);
+        row[2] = ToUtf8(p.name);
+        if (plan) row[5] = std::to_string(p.numberToMake);
+        row[6] = std::to_string(p.minimum);
+        row[7] = std::to_string(p.maximum);
+        row[8] = CsvNumber(p.unitProfit);
+        if (prices) row[9] = CsvNumber(p.reducedCost);
+        if (ranges) {
+            row[10] = CsvNumber(p.profitRange.low);
+            row[11] = CsvNumber(p.profitRange.high);
+        }
+        PutCsvRow(out, row);
+    }
+    for (const auto& m : result.materials) {
+        row.assign(19, "");
+        row[0] = "material";
+        row[1] = ToUtf8(m.id);
+        row[2] = ToUtf8(m.name);
+        row[13] = CsvNumber(m.available);
+        if (plan) {
+            row[12] = CsvNumber(m.used);
+            row[14] = CsvNumber(m.slack);
+            row[15] = m.binding ? "yes" : "no";
+        }
+        if (prices) row[16] = CsvNumber(m.shadowPrice);
+        if (ranges) {
+            row[17] = CsvNumber(m.availableRange.low);
+            row[18] = CsvNumber(m.availableRange.high);
+        }
+        PutCsvRow(out, row);
+    }
+    return out;
+}
+
 int ExitStatus(SolveStatus status) {
     switch (status) {
     case SolveStatus::Optimal: return kExitOk;
@@ -353,14 +428,16 @@ bool ParseSeconds(const std::string& text, double& seconds) {
 }
 
 int Solve(const std::vector<std::string>& args) {
-    // "--json" is a switch; SplitArguments knows only options with values.
+    // "--json" and "--csv" are switches; SplitArguments knows only options with values.
     std::vector<std::string> rest;
-    bool json = false, optionsEnded = false;
+    bool json = false, csv = false, optionsEnded = false;
     for (const std::string& arg : args) {
         optionsEnded = optionsEnded || arg == "--";
         if (!optionsEnded && arg == "--json") json = true;
+        else if (!optionsEnded && arg == "--csv") csv = true;
         else rest.push_back(arg);
     }
+    if (json && csv) return UsageError("solve takes --json or --csv, not both");
     std::vector<std::string> paths;
     std::vector<std::pair<std::string, std::string>> options;
     if (!SplitArguments(rest, {"--time-limit"}, paths, options)) return kExitUsage;
@@ -377,7 +454,8 @@ int Solve(const std::vector<std::string>& args) {
     const SolveResult result = solver::Solve(model, solveOptions, &interrupted);
     std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
 
-    const std::string text = json ? ResultJson(model, result) : ResultText(model, result);
+    const std::string text =
+        json ? ResultJson(model, result) : csv ? ResultCsv(model, result) : ResultText(model, result);
     return WriteStandardOutput(text) ? ExitStatus(result.status) : kExitFailure;
 }
 
@@ -411,16 +489,233 @@ int ExportMps(const std::vector<std::string>& args) {
     return ExportModel(args, "export-mps", ".mps", solver::WriteMpsFile);
 }
 
+// The exit status of a sweep: that of its worst step, stopped searches first.
+int SweepExitStatus(const std::vector<SolveStatus>& statuses) {
+    int worst = kExitOk;
+    for (SolveStatus status : statuses) {
+        const int exit = ExitStatus(status);
+        const auto rank = [](int e) {
+            return e == kExitStoppedWithoutPlan ? 3 : e == kExitStoppedWithPlan ? 2 : e == kExitInfeasible ? 1 : 0;
+        };
+        if (rank(exit) > rank(worst)) worst = exit;
+    }
+    return worst;
+}
+
+// A finite number in the C locale, negative allowed.
+bool ParseValue(const std::string& text, double& value) {
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+    return !text.empty() && result.ec == std::errc() && result.ptr == end && std::isfinite(value);
+}
+
+bool ParseSteps(const std::string& text, int& steps) {
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, steps);
+    return !text.empty() && result.ec == std::errc() && result.ptr == end && steps >= 2;
+}
+
+struct SweepStep {
+    int step = 0;       // from 1
+    double value = 0;   // as the model holds it
+    SolveResult result;
+    bool planChanged = false;  // the numbers to make differ from the step before
+};
+
+std::string SweepStatusText(SolveStatus status) {
+    switch (status) {
+    case SolveStatus::Optimal: return "optimal";
+    case SolveStatus::Infeasible: return "no plan possible";
+    case SolveStatus::NotSolvable: return "cannot be solved";
+    case SolveStatus::StoppedWithPlan: return "stopped, best found";
+    case SolveStatus::StoppedWithoutPlan: return "stopped, no plan";
+    }
+    return "";
+}
+
+std::string SweepStepJson(const SweepStep& s) {
+    std::string out = "{\"step\": " + std::to_string(s.step) + ", ";
+    PutNumber(out, "value", s.value);
+    out += ", \"status\": \"";
+    out += StatusName(s.result.status);
+    out += "\", ";
+    if (s.result.hasPlan) {
+        PutNumber(out, "totalProfit", s.result.totalProfit);
+        out += ", ";
+        PutNumber(out, "bound", s.result.bound);
+    } else {
+        out += "\"totalProfit\": null, \"bound\": null";
+    }
+    out += ", \"planChanged\": ";
+    out += s.planChanged ? "true" : "false";
+    out += ", \"make\": ";
+    if (!s.result.hasPlan) {
+        out += "null}\n";
+        return out;
+    }
+    out += "[";
+    for (size_t k = 0; k < s.result.productions.size(); ++k)
+        out += (k ? ", " : "") + std::to_string(s.result.productions[k].numberToMake);
+    out += "]}\n";
+    return out;
+}
+
+std::vector<std::string> SweepStepCsv(const SweepStep& s) {
+    std::vector<std::string> row{std::to_string(s.step), CsvNumber(s.value), StatusName(s.result.status),
+                                 s.result.hasPlan ? CsvNumber(s.result.totalProfit) : "",
+                                 s.result.hasPlan ? CsvNumber(s.result.bound) : "", s.planChanged ? "yes" : "no"};
+    for (const auto& p : s.result.productions) row.push_back(s.result.hasPlan ? std::to_string(p.numberToMake) : "");
+    return row;
+}
+
+// Re-solves the plan at evenly spaced values of one input, on a copy of its model:
+// the plan and its file are never changed. Each step is written as soon as it is
+// solved, so that a reader of --json sees the sweep's progress line by line.
+int Sweep(const std::vector<std::string>& args) {
+    std::vector<std::string> rest;
+    bool json = false, csv = false, optionsEnded = false;
+    for (const std::string& arg : args) {
+        optionsEnded = optionsEnded || arg == "--";
+        if (!optionsEnded && arg == "--json") json = true;
+        else if (!optionsEnded && arg == "--csv") csv = true;
+        else rest.push_back(arg);
+    }
+    std::vector<std::string> paths;
+    std::vector<std::pair<std::string, std::string>> options;
+    if (!SplitArguments(rest, {"--material", "--production", "--from", "--to", "--steps", "--time-limit"}, paths,
+                        options))
+        return kExitUsage;
+    if (paths.size() != 1) return UsageError("sweep takes PLAN.tkw");
+    if (json && csv) return UsageError("sweep takes --json or --csv, not both");
+    std::string material, production;
+    bool hasFrom = false, hasTo = false, hasSteps = false;
+    double from = 0, to = 0;
+    int steps = 0;
+    solver::SolveOptions solveOptions;
+    for (const auto& [option, value] : options) {
+        if (option == "--material") material = value;
+        else if (option == "--production") production = value;
+        else if (option == "--from") {
+            if (!(hasFrom = ParseValue(value, from))) return UsageError("--from takes a number, not " + value);
+        } else if (option == "--to") {
+            if (!(hasTo = ParseValue(value, to))) return UsageError("--to takes a number, not " + value);
+        } else if (option == "--steps") {
+            if (!(hasSteps = ParseSteps(value, steps))) return UsageError("--steps takes a whole number from 2, not " + value);
+        } else if (!ParseSeconds(value, solveOptions.timeLimitSeconds)) {
+            return UsageError("--time-limit takes a number of seconds, not " + value);
+        }
+    }
+    if (material.empty() == production.empty()) return UsageError("sweep takes either --material ID or --production ID");
+    if (!hasFrom || !hasTo || !hasSteps) return UsageError("sweep takes --from, --to and --steps");
+
+    Plan plan;
+    if (!LoadPlan(paths[0], plan)) return kExitFailure;
+    solver::PlanModel model = solver::BuildModel(plan);
+    double* input = nullptr;
+    TextView id, name;
+    for (auto& m : model.materials)
+        if (!material.empty() && !input && SameKey(m.id, FromUtf8(material))) {
+            input = &m.available;
+            id = m.id;
+            name = m.name;
+        }
+    for (auto& p : model.productions)
+        if (!production.empty() && !input && SameKey(p.id, FromUtf8(production))) {
+            input = &p.unitProfit;
+            id = p.id;
+            name = p.name;
+        }
+    if (!input)
+        return UsageError(material.empty() ? "the plan has no production with the ID " + production
+                                           : "the plan has no material with the ID " + material);
+
+    std::string head;
+    if (json) {
+        head = "{";
+        PutText(head, "plan", model.planName);
+        head += ", \"vary\": \"";
+        head += material.empty() ? "unitProfit" : "available";
+        head += "\", ";
+        PutText(head, "id", id);
+        head += ", ";
+        PutText(head, "name", name);
+        head += ", ";
+        PutNumber(head, "from", from);
+        head += ", ";
+        PutNumber(head, "to", to);
+        head += ", \"steps\": " + std::to_string(steps) + ", \"productions\": [";
+        for (size_t k = 0; k < model.productions.size(); ++k) {
+            if (k) head += ", ";
+            PutJsonString(head, model.productions[k].id);
+        }
+        head += "]}\n";
+    } else if (csv) {
+        std::vector<std::string> header{"Step", "Value", "Status", "Total profit", "Bound", "Plan changed"};
+        for (const auto& p : model.productions) header.push_back(ToUtf8(p.id));
+        PutCsvRow(head, header);
+    } else {
+        head = std::string(material.empty() ? "Unit profit of production " : "Amount available of material ") +
+               Cell(name) + " (ID " + Cell(id) + ") from " + Fixed(from) + " to " + Fixed(to) + " in " +
+               std::to_string(steps) + " steps\n\n";
+    }
+    if (!WriteStandardOutput(head)) return kExitFailure;
+
+    void (*previous)(int) = std::signal(SIGINT, OnInterrupt);
+    std::vector<SolveStatus> statuses;
+    std::vector<SweepStep> done;
+    Table table;
+    table.rightAligned = {true, true, false, true, false};
+    table.rows.push_back({"Step", "Value", "Result", "Total profit", "Plan changes"});
+    bool written = true;
+    std::vector<int> lastMake;
+    for (int i = 0; i < steps && written && !interrupted.Cancelled(); ++i) {
+        const double wanted = i + 1 == steps ? to : from + (to - from) * i / (steps - 1);
+        // As a plan holding that value would have it: a float, to two decimals.
+        *input = solver::WorkbookNumber(static_cast<float>(wanted));
+        SweepStep step;
+        step.step = i + 1;
+        step.value = *input;
+        step.result = solver::Solve(model, solveOptions, &interrupted);
+        std::vector<int> make;
+        if (step.result.hasPlan)
+            for (const auto& p : step.result.productions) make.push_back(p.numberToMake);
+        step.planChanged = i > 0 && make != lastMake;
+        lastMake = make;
+        statuses.push_back(step.result.status);
+        if (json) {
+            written = WriteStandardOutput(SweepStepJson(step));
+        } else if (csv) {
+            std::string line;
+            PutCsvRow(line, SweepStepCsv(step));
+            written = WriteStandardOutput(line);
+        } else {
+            table.rows.push_back({std::to_string(step.step), Fixed(step.value), SweepStatusText(step.result.status),
+                                  step.result.hasPlan ? Fixed(step.result.totalProfit) : "",
+                                  step.planChanged ? "*" : ""});
+        }
+    }
+    std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
+    if (!json && !csv && written) {
+        std::string out;
+        table.Put(out);
+        out += "\n* the numbers to make differ from the step before.\n";
+        written = WriteStandardOutput(out);
+    }
+    return written ? SweepExitStatus(statuses) : kExitFailure;
+}
+
 }  // namespace
 
 std::vector<Command> SolveCommands() {
     return {
-        {"solve", "solve PLAN.tkw [--json] [--time-limit SECONDS]",
+        {"solve", "solve PLAN.tkw [--json | --csv] [--time-limit SECONDS]",
          "find how many of each production to make for the most profit", Solve},
         {"export-lp", "export-lp PLAN.tkw [OUT.lp]", "write the plan's model in CPLEX LP form (default: PLAN.lp)",
          ExportLp},
         {"export-mps", "export-mps PLAN.tkw [OUT.mps]", "write the plan's model in free MPS form (default: PLAN.mps)",
          ExportMps},
+        {"sweep", "sweep PLAN.tkw --material|--production ID ...",
+         "solve again at N values of a material's amount available or a production's unit profit", Sweep},
     };
 }
 
