@@ -715,7 +715,7 @@ std::vector<Command> SolveCommands() {
         {"export-mps", "export-mps PLAN.tkw [OUT.mps]", "write the plan's model in free MPS form (default: PLAN.mps)",
          ExportMps},
         {"sweep", "sweep PLAN.tkw --material|--production ID ...",
-         "solve again at N values of a material's amount available or a production's unit profit", Sweep},
+         "solve again over a range of a material's amount or a production's unit profit", Sweep},
     };
 }
 

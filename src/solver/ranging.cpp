@@ -2,6 +2,7 @@
 #include "solver/ranging.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <memory>
 
@@ -15,6 +16,17 @@ namespace {
 
 // Tableau entries this small are the factorisation's noise, not a direction.
 constexpr double kPivotTolerance = 1e-9;
+
+// Twelve significant digits: the factorisation's last bits are noise (1000.0000000000001
+// for 1000), and the planner's numbers have two decimals.
+double Tidy(double value) {
+    if (!std::isfinite(value)) return value;
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 12);
+    double tidy = value;
+    std::from_chars(text, written.ptr, tidy);
+    return tidy;
+}
 
 // A dense LU factorisation with partial pivoting. A basis has a row per material,
 // and plans have few materials, so dense is both simple and quick enough.
@@ -191,6 +203,8 @@ bool RangeRelaxation(const PlanModel& model, Ranging& ranging) {
         }
         ranging.available[j] = {available + low, available + high};
     }
+    for (auto* ranges : {&ranging.profit, &ranging.available})
+        for (ValueRange& range : *ranges) range = {Tidy(range.low), Tidy(range.high)};
     return true;
 }
 

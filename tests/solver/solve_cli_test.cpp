@@ -161,7 +161,8 @@ TEST(SolveCli, PlansThatCannotBeReadAndWrongCommandLines) {
         EXPECT_TRUE(Contains(r.err, "usage: tarnwick-cli")) << line;
     }
     const Result help = RunCli(folder, {"--help"});
-    for (const char* synopsis : {"solve PLAN.tkw [--json] [--time-limit SECONDS]", "export-lp PLAN.tkw [OUT.lp]",
-                                 "export-mps PLAN.tkw [OUT.mps]", "4 stopped with the best plan found"})
+    for (const char* synopsis : {"solve PLAN.tkw [--json | --csv] [--time-limit SECONDS]", "export-lp PLAN.tkw [OUT.lp]",
+                                 "export-mps PLAN.tkw [OUT.mps]", "4 stopped with the best plan found",
+                                 "sweep PLAN.tkw --material ID | --production ID --from A --to B --steps N"})
         EXPECT_TRUE(Contains(help.out, synopsis)) << synopsis;
 }
