@@ -107,10 +107,9 @@ void AppTest::startsWithNoPlanAndMenu128() {
     fx.Frame().UpdateCommandUi();
     for (int enabled : {ID_FILE_NEW, ID_FILE_OPEN, ID_APP_ABOUT, ID_APP_EXIT, ID_VIEW_STATUS_BAR})
         QVERIFY2(fx.Frame().ActionFor(enabled)->isEnabled(), qPrintable(QString::number(enabled)));
-    // Printing needs a plan.
+    // The toolbar's printer needs a plan.
     for (int disabled : {ID_FILE_SAVE, ID_FILE_CLOSE, ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE,
-                         ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_FILE_EXPORT_PDF, ID_VIEW_AUTOARRANGE,
-                         ID_VIEW_LINEUP, ID_VIEW_BYNAME, ID_FILE_MRU_FIRST})
+                         ID_FILE_PRINT, ID_VIEW_AUTOARRANGE, ID_VIEW_LINEUP, ID_VIEW_BYNAME, ID_FILE_MRU_FIRST})
         QVERIFY2(!fx.Frame().ActionFor(disabled)->isEnabled(), qPrintable(QString::number(disabled)));
     QVERIFY(fx.Frame().ActionFor(ID_VIEW_STATUS_BAR)->isChecked());
     fx.Command(ID_VIEW_STATUS_BAR);

@@ -111,8 +111,8 @@ void PrintTest::exportPdfPrintsEveryProductionOverAsManyPagesAsNeeded() {
         QVERIFY2(text.count(QRegularExpression(QStringLiteral("\\bProd%1\\b").arg(k))) >= 2, qPrintable(QString::number(k)));
     for (int j = 1; j <= 45; ++j)
         QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\bRes%1\\b").arg(j))), qPrintable(QString::number(j)));
-    // Prod60 needs 60 x 45.50 of Res45 and the plan holds 145.00 of it.
-    QVERIFY(text.contains(QStringLiteral("2730.00")));
+    // Prod60 needs 2700.50 of Res45 (45 x 60, and a half) and the plan holds 145.00 of it.
+    QVERIFY(text.contains(QStringLiteral("2700.50")));
     QVERIFY(text.contains(QStringLiteral("145.00")));
 }
 

@@ -5,6 +5,8 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "platform/text_edge.h"
@@ -87,7 +89,8 @@ std::vector<double> ColumnWidths(const Table& table, const Metrics& m, QPaintDev
     for (int c = 0; c < table.headers.size(); ++c) {
         double w = TextWidth(m.bold, table.headers[c], device);
         for (const QStringList& row : table.rows) w = std::max(w, TextWidth(m.font, row[c], device));
-        widths.push_back(std::min(most, w + 2 * m.padding));
+        // A hair over the text, so that rounding never elides a text that fits.
+        widths.push_back(std::min(most, w + 2 * m.padding + 0.5 * m.unit));
     }
     return widths;
 }
@@ -127,7 +130,8 @@ int PlanPrintout::Paint(QPagedPaintDevice& device) const {
     if (!painter.begin(&device)) return 0;
     Metrics m;
     m.unit = device.logicalDpiX() / 25.4;
-    m.font = QFont(kPrintFontFamily, kPrintFontPoints);
+    m.font = QFont(kPrintFontFamily);
+    m.font.setPointSizeF(kPrintFontPoints);
     m.bold = m.font;
     m.bold.setBold(true);
     m.titleFont = m.bold;
