@@ -104,7 +104,7 @@ void PrintTest::exportPdfPrintsEveryProductionOverAsManyPagesAsNeeded() {
     const QString text = CheckedPages(pdf, pages, problems);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
     QVERIFY(text.contains(QStringLiteral("Productions")));
-    QVERIFY(text.contains(QStringLiteral("Plan Matrix (part 1 of")));
+    QVERIFY(text.contains(QRegularExpression(QStringLiteral("Plan Matrix \\(productions 1 to \\d+ of 60\\)"))));
     QVERIFY(text.contains(QStringLiteral("Available Resources")));
     // Every production in its table and as a matrix column, every material as a row.
     for (int k = 1; k <= 60; ++k)
@@ -126,7 +126,7 @@ void PrintTest::aSmallPlanFitsOnePage() {
     QCOMPARE(PageCount(pdf), 1);
     const QString text = PageText(pdf, 1);
     QVERIFY2(text.contains(QStringLiteral("Page 1 of 1")), qPrintable(text));
-    QVERIFY2(!text.contains(QStringLiteral("part 1")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Plan Matrix\n")), qPrintable(text));
     // Cancelling the file dialog writes nothing.
     QFile::remove(pdf);
     fx.env.nextFileName.reset();

@@ -22,6 +22,9 @@ struct Table {
     std::vector<QStringList> rows;
     std::vector<bool> rightAligned;
     int labelColumns = 0;  // leading columns repeated in every band
+    // Columns from labelColumns on that a band's title counts ("productions 1 to 13 of 60").
+    int countedColumns = 0;
+    QString countedFormat;
 };
 
 QString Fixed2(float value) {
@@ -52,6 +55,8 @@ Table MatrixTable(const tarnwick::Plan& plan) {
     Table table;
     table.title = kPrintMatrixTitle;
     table.labelColumns = 1;
+    table.countedColumns = plan.productions.count;
+    table.countedFormat = kPrintMatrixBandFormat;
     for (int c = 0; c < model.columnCount(); ++c) {
         table.headers << model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().trimmed();
         table.rightAligned.push_back(c > 0);
@@ -156,8 +161,18 @@ int PlanPrintout::Paint(QPagedPaintDevice& device) const {
         const auto bands = Bands(table, widths[t], pageWidth);
         for (size_t b = 0; b < bands.size(); ++b) {
             QString title = table.title;
-            if (bands.size() > 1)
-                title += QStringLiteral(" (%1 %2 of %3)").arg(kPrintPartWord).arg(b + 1).arg(bands.size());
+            if (bands.size() > 1) {
+                int firstCounted = 0, lastCounted = 0;
+                for (int c : bands[b]) {
+                    const int counted = c - table.labelColumns + 1;
+                    if (counted < 1 || counted > table.countedColumns) continue;
+                    if (!firstCounted) firstCounted = counted;
+                    lastCounted = counted;
+                }
+                title += firstCounted
+                             ? table.countedFormat.arg(firstCounted).arg(lastCounted).arg(table.countedColumns)
+                             : kPrintContinuedFormat;
+            }
             size_t row = 0;
             bool first = true;
             do {

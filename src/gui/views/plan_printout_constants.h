@@ -9,7 +9,9 @@ inline const QStringList kPrintProductionColumns = {
     QStringLiteral("ID"),    QStringLiteral("Name"), QStringLiteral("Minimum"),     QStringLiteral("Maximum"),
     QStringLiteral("Price"), QStringLiteral("Cost"), QStringLiteral("Unit Profit"), QStringLiteral("Resources")};
 inline const QString kPrintMatrixTitle = QStringLiteral("Plan Matrix");
-inline const QString kPrintPartWord = QStringLiteral("part");
+// A band of the matrix's columns: its first and last production and their number.
+inline const QString kPrintMatrixBandFormat = QStringLiteral(" (productions %1 to %2 of %3)");
+inline const QString kPrintContinuedFormat = QStringLiteral(" (continued)");
 // Page number and count.
 inline const QString kPrintPageFormat = QStringLiteral("Page %1 of %2");
 inline const QString kPrintFontFamily = QStringLiteral("Liberation Sans");
