@@ -36,6 +36,11 @@ void PrintUsage(std::FILE* out, const std::vector<Command>& commands) {
 #ifdef TARNWICK_HAVE_SOLVER
     std::fprintf(out, "solve: 0 optimal, 3 no plan is possible, 4 stopped with the best plan found, 5 stopped "
                       "before any plan was found.\n");
+    std::fprintf(out, "\nsweep PLAN.tkw --material ID | --production ID --from A --to B --steps N\n"
+                      "      [--json | --csv] [--time-limit SECONDS]\n"
+                      "  N values from A to B, both included, each rounded to two decimals as a plan holds it;\n"
+                      "  --json writes a line for the sweep, then a line per step as it is solved. The plan\n"
+                      "  file is not changed. Exit status as solve's, for the worst step.\n");
 #endif
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "rules/entry_rules.h"
 #include "solver/model_files.h"
 #include "solver/plan_solver.h"
 #include "text/number.h"
@@ -66,7 +67,42 @@ std::string Cell(TextView text) {
     return out;
 }
 
-std::string ResultText(const SolveResult& result) {
+// A range in the planner's words; an unbounded side is left open.
+std::string RangeText(const solver::ValueRange& range) {
+    const bool low = std::isfinite(range.low), high = std::isfinite(range.high);
+    if (low && high) return Fixed(range.low) + " to " + Fixed(range.high);
+    if (low) return "from " + Fixed(range.low);
+    if (high) return "up to " + Fixed(range.high);
+    return "any";
+}
+
+std::string ConflictMemberText(const solver::PlanModel& model, const solver::ConflictMember& member) {
+    using Kind = solver::ConflictMember::Kind;
+    const auto index = static_cast<size_t>(member.index);
+    if (member.kind == Kind::MaterialLimit) {
+        const solver::ModelMaterial& m = model.materials[index];
+        return "Material " + Cell(m.name) + " (ID " + Cell(m.id) + "): use no more than the " + Fixed(m.available) +
+               " available";
+    }
+    const solver::ModelProduction& p = model.productions[index];
+    const std::string head = "Production " + Cell(p.name) + " (ID " + Cell(p.id) + "): ";
+    if (member.kind == Kind::Minimum) return head + "make at least the minimum of " + std::to_string(p.minimum);
+    return head + "make no more than the maximum of " + std::to_string(p.maximum);
+}
+
+// Why no plan is possible, beyond the simple reasons: the limits that conflict.
+std::string ConflictText(const solver::PlanModel& model, const SolveResult& result) {
+    if (result.wholeNumbersOnly)
+        return "Every limit can be met with fractions of a unit, but no whole numbers to make meet them all at "
+               "once.\n";
+    if (result.conflict.empty()) return {};
+    std::string out = "These limits cannot all be met together; without any one of them the rest could be met "
+                      "(allowing fractions of a unit):\n";
+    for (const solver::ConflictMember& member : result.conflict) out += "  " + ConflictMemberText(model, member) + "\n";
+    return out;
+}
+
+std::string ResultText(const solver::PlanModel& model, const SolveResult& result) {
     std::string out;
     switch (result.status) {
     case SolveStatus::Optimal:
@@ -81,7 +117,7 @@ std::string ResultText(const SolveResult& result) {
     case SolveStatus::Infeasible:
         out += "No plan is possible:\n";
         for (const PlanProblem& problem : result.problems) out += "  " + Cell(problem.message) + "\n";
-        return out;
+        return out + ConflictText(model, result);
     case SolveStatus::NotSolvable:
         out += "The plan cannot be solved:\n";
         for (const PlanProblem& problem : result.problems) out += "  " + Cell(problem.message) + "\n";
@@ -96,10 +132,15 @@ std::string ResultText(const SolveResult& result) {
             productions.rightAligned.push_back(true);
             productions.rows.back().push_back("Reduced cost");
         }
+        if (result.hasRanging) {
+            productions.rightAligned.push_back(false);
+            productions.rows.back().push_back("Unit profit range");
+        }
         for (const auto& p : result.productions) {
             productions.rows.push_back({Cell(p.name), Cell(p.id), std::to_string(p.numberToMake),
                                         std::to_string(p.minimum), std::to_string(p.maximum), Fixed(p.unitProfit)});
             if (prices) productions.rows.back().push_back(Fixed(p.reducedCost));
+            if (result.hasRanging) productions.rows.back().push_back(RangeText(p.profitRange));
         }
         out += "\n";
         productions.Put(out);
@@ -112,15 +153,24 @@ std::string ResultText(const SolveResult& result) {
             materials.rightAligned.push_back(true);
             materials.rows.back().push_back("Shadow price");
         }
+        if (result.hasRanging) {
+            materials.rightAligned.push_back(false);
+            materials.rows.back().push_back("Available range");
+        }
         for (const auto& m : result.materials) {
             materials.rows.push_back({Cell(m.name), Cell(m.id), Fixed(m.used), Fixed(m.available), Fixed(m.slack),
                                       m.binding ? "yes" : "no"});
             if (prices) materials.rows.back().push_back(Fixed(m.shadowPrice));
+            if (result.hasRanging) materials.rows.back().push_back(RangeText(m.availableRange));
         }
         out += "\n";
         materials.Put(out);
     }
-    if (prices)
+    if (result.hasRanging)
+        out += "\nReduced costs, shadow prices and ranges are those of the plan with whole numbers not required:\n"
+               "a shadow price holds over its material's available range, and the same productions stay at their\n"
+               "bounds over each unit profit range.\n";
+    else if (prices)
         out += "\nReduced costs and shadow prices are those of the plan with whole numbers not required.\n";
     return out;
 }
@@ -162,6 +212,47 @@ void PutNumber(std::string& out, const char* key, double value) {
     out += Shortest(value);
 }
 
+// [low, high], null for an unbounded side; null as a whole when not known.
+void PutRange(std::string& out, const char* key, const solver::ValueRange& range, bool known) {
+    PutKey(out, key);
+    out += known ? "[" + Shortest(range.low) + ", " + Shortest(range.high) + "]" : "null";
+}
+
+const char* ConflictKindName(solver::ConflictMember::Kind kind) {
+    switch (kind) {
+    case solver::ConflictMember::Kind::MaterialLimit: return "material";
+    case solver::ConflictMember::Kind::Minimum: return "minimum";
+    case solver::ConflictMember::Kind::Maximum: return "maximum";
+    }
+    return "";
+}
+
+// "conflict": the limits that cannot all hold, each with its kind, ID and name;
+// "wholeNumbersOnly": true when fractions of a unit would meet every limit.
+void PutConflict(std::string& out, const solver::PlanModel& model, const SolveResult& result) {
+    out += "\"conflict\": [";
+    for (size_t i = 0; i < result.conflict.size(); ++i) {
+        const solver::ConflictMember& member = result.conflict[i];
+        const auto index = static_cast<size_t>(member.index);
+        const bool material = member.kind == solver::ConflictMember::Kind::MaterialLimit;
+        out += i ? ",\n    {\"kind\": \"" : "\n    {\"kind\": \"";
+        out += ConflictKindName(member.kind);
+        out += "\", ";
+        PutText(out, "id", material ? model.materials[index].id : model.productions[index].id);
+        out += ", ";
+        PutText(out, "name", material ? model.materials[index].name : model.productions[index].name);
+        out += ", ";
+        PutNumber(out, "limit", material ? model.materials[index].available
+                                         : member.kind == solver::ConflictMember::Kind::Minimum
+                                               ? model.productions[index].minimum
+                                               : model.productions[index].maximum);
+        out += "}";
+    }
+    out += result.conflict.empty() ? "],\n  " : "\n  ],\n  ";
+    out += "\"wholeNumbersOnly\": ";
+    out += result.wholeNumbersOnly ? "true" : "false";
+}
+
 std::string ResultJson(const solver::PlanModel& model, const SolveResult& result) {
     std::string out = "{\n  ";
     PutText(out, "plan", model.planName);
@@ -192,6 +283,8 @@ std::string ResultJson(const solver::PlanModel& model, const SolveResult& result
         out += "}";
     }
     out += result.problems.empty() ? "],\n  " : "\n  ],\n  ";
+    PutConflict(out, model, result);
+    out += ",\n  ";
     PutNumber(out, "totalProfit", result.totalProfit);
     out += ",\n  ";
     PutNumber(out, "bound", result.bound);
@@ -214,6 +307,8 @@ std::string ResultJson(const solver::PlanModel& model, const SolveResult& result
         PutNumber(out, "unitProfit", p.unitProfit);
         out += ", ";
         PutNumber(out, "reducedCost", p.reducedCost);
+        out += ", ";
+        PutRange(out, "profitRange", p.profitRange, result.hasRanging);
         out += "}";
     }
     out += result.productions.empty() ? "],\n  \"materials\": [" : "\n  ],\n  \"materials\": [";
@@ -233,9 +328,85 @@ std::string ResultJson(const solver::PlanModel& model, const SolveResult& result
         out += m.binding ? "true" : "false";
         out += ", ";
         PutNumber(out, "shadowPrice", m.shadowPrice);
+        out += ", ";
+        PutRange(out, "availableRange", m.availableRange, result.hasRanging);
         out += "}";
     }
     out += result.materials.empty() ? "]\n}\n" : "\n  ]\n}\n";
+    return out;
+}
+
+// A CSV field as RFC 4180 asks: quoted when it holds a comma, a quote or a line
+// break, with quotes doubled.
+std::string CsvField(const std::string& field) {
+    if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
+    std::string out = "\"";
+    for (char c : field) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+void PutCsvRow(std::string& out, const std::vector<std::string>& fields) {
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i) out += ',';
+        out += CsvField(fields[i]);
+    }
+    out += "\r\n";
+}
+
+// A number as a spreadsheet reads it; an unbounded side or a missing value is empty.
+std::string CsvNumber(double value) { return std::isfinite(value) ? Shortest(value) : std::string(); }
+
+// The result as one table: a row for the plan, then a row per production and per
+// material, each with the columns that apply to it.
+std::string ResultCsv(const solver::PlanModel& model, const SolveResult& result) {
+    std::string out;
+    PutCsvRow(out, {"Kind", "ID", "Name", "Status", "Total profit", "Number to make", "Minimum", "Maximum",
+                    "Unit profit", "Reduced cost", "Unit profit from", "Unit profit to", "Used", "Available", "Slack",
+                    "Binding", "Shadow price", "Available from", "Available to"});
+    const bool plan = result.hasPlan, prices = result.hasSensitivity, ranges = result.hasRanging;
+    std::vector<std::string> row(19);
+    row[0] = "plan";
+    row[2] = ToUtf8(model.planName);
+    row[3] = StatusName(result.status);
+    if (plan) row[4] = CsvNumber(result.totalProfit);
+    PutCsvRow(out, row);
+    for (const auto& p : result.productions) {
+        row.assign(19, "");
+        row[0] = "production";
+        row[1] = ToUtf8(p.id);
+        row[2] = ToUtf8(p.name);
+        if (plan) row[5] = std::to_string(p.numberToMake);
+        row[6] = std::to_string(p.minimum);
+        row[7] = std::to_string(p.maximum);
+        row[8] = CsvNumber(p.unitProfit);
+        if (prices) row[9] = CsvNumber(p.reducedCost);
+        if (ranges) {
+            row[10] = CsvNumber(p.profitRange.low);
+            row[11] = CsvNumber(p.profitRange.high);
+        }
+        PutCsvRow(out, row);
+    }
+    for (const auto& m : result.materials) {
+        row.assign(19, "");
+        row[0] = "material";
+        row[1] = ToUtf8(m.id);
+        row[2] = ToUtf8(m.name);
+        row[13] = CsvNumber(m.available);
+        if (plan) {
+            row[12] = CsvNumber(m.used);
+            row[14] = CsvNumber(m.slack);
+            row[15] = m.binding ? "yes" : "no";
+        }
+        if (prices) row[16] = CsvNumber(m.shadowPrice);
+        if (ranges) {
+            row[17] = CsvNumber(m.availableRange.low);
+            row[18] = CsvNumber(m.availableRange.high);
+        }
+        PutCsvRow(out, row);
+    }
     return out;
 }
 
@@ -297,18 +468,21 @@ void PutProgressLine(const solver::SolveProgress& progress) {
 }
 
 int Solve(const std::vector<std::string>& args) {
-    // "--json" and "--progress=json-lines" are switches; SplitArguments knows only
-    // options with values.
+    // "--json", "--csv" and "--progress=json-lines" are switches; SplitArguments knows
+    // only options with values.
     std::vector<std::string> rest;
-    bool json = false, jsonLines = false, optionsEnded = false;
+    bool json = false, csv = false, jsonLines = false, optionsEnded = false;
     for (const std::string& arg : args) {
         optionsEnded = optionsEnded || arg == "--";
         if (!optionsEnded && arg == "--json") json = true;
+        else if (!optionsEnded && arg == "--csv") csv = true;
         else if (!optionsEnded && arg == "--progress=json-lines") jsonLines = true;
         else if (!optionsEnded && arg.rfind("--progress", 0) == 0)
             return UsageError("--progress takes the form --progress=json-lines, not " + arg);
         else rest.push_back(arg);
     }
+    if (int(json) + int(csv) + int(jsonLines) > 1)
+        return UsageError("solve takes one of --json, --csv and --progress=json-lines");
     std::vector<std::string> paths;
     std::vector<std::pair<std::string, std::string>> options;
     if (!SplitArguments(rest, {"--time-limit"}, paths, options)) return kExitUsage;
@@ -329,7 +503,8 @@ int Solve(const std::vector<std::string>& args) {
 
     const std::string text = jsonLines ? OneLine(ResultJson(model, result))
                              : json    ? ResultJson(model, result)
-                                       : ResultText(result);
+                             : csv     ? ResultCsv(model, result)
+                                       : ResultText(model, result);
     return WriteStandardOutput(text) ? ExitStatus(result.status) : kExitFailure;
 }
 
@@ -363,16 +538,233 @@ int ExportMps(const std::vector<std::string>& args) {
     return ExportModel(args, "export-mps", ".mps", solver::WriteMpsFile);
 }
 
+// The exit status of a sweep: that of its worst step, stopped searches first.
+int SweepExitStatus(const std::vector<SolveStatus>& statuses) {
+    int worst = kExitOk;
+    for (SolveStatus status : statuses) {
+        const int exit = ExitStatus(status);
+        const auto rank = [](int e) {
+            return e == kExitStoppedWithoutPlan ? 3 : e == kExitStoppedWithPlan ? 2 : e == kExitInfeasible ? 1 : 0;
+        };
+        if (rank(exit) > rank(worst)) worst = exit;
+    }
+    return worst;
+}
+
+// A finite number in the C locale, negative allowed.
+bool ParseValue(const std::string& text, double& value) {
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+    return !text.empty() && result.ec == std::errc() && result.ptr == end && std::isfinite(value);
+}
+
+bool ParseSteps(const std::string& text, int& steps) {
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, steps);
+    return !text.empty() && result.ec == std::errc() && result.ptr == end && steps >= 2;
+}
+
+struct SweepStep {
+    int step = 0;       // from 1
+    double value = 0;   // as the model holds it
+    SolveResult result;
+    bool planChanged = false;  // the numbers to make differ from the step before
+};
+
+std::string SweepStatusText(SolveStatus status) {
+    switch (status) {
+    case SolveStatus::Optimal: return "optimal";
+    case SolveStatus::Infeasible: return "no plan possible";
+    case SolveStatus::NotSolvable: return "cannot be solved";
+    case SolveStatus::StoppedWithPlan: return "stopped, best found";
+    case SolveStatus::StoppedWithoutPlan: return "stopped, no plan";
+    }
+    return "";
+}
+
+std::string SweepStepJson(const SweepStep& s) {
+    std::string out = "{\"step\": " + std::to_string(s.step) + ", ";
+    PutNumber(out, "value", s.value);
+    out += ", \"status\": \"";
+    out += StatusName(s.result.status);
+    out += "\", ";
+    if (s.result.hasPlan) {
+        PutNumber(out, "totalProfit", s.result.totalProfit);
+        out += ", ";
+        PutNumber(out, "bound", s.result.bound);
+    } else {
+        out += "\"totalProfit\": null, \"bound\": null";
+    }
+    out += ", \"planChanged\": ";
+    out += s.planChanged ? "true" : "false";
+    out += ", \"make\": ";
+    if (!s.result.hasPlan) {
+        out += "null}\n";
+        return out;
+    }
+    out += "[";
+    for (size_t k = 0; k < s.result.productions.size(); ++k)
+        out += (k ? ", " : "") + std::to_string(s.result.productions[k].numberToMake);
+    out += "]}\n";
+    return out;
+}
+
+std::vector<std::string> SweepStepCsv(const SweepStep& s) {
+    std::vector<std::string> row{std::to_string(s.step), CsvNumber(s.value), StatusName(s.result.status),
+                                 s.result.hasPlan ? CsvNumber(s.result.totalProfit) : "",
+                                 s.result.hasPlan ? CsvNumber(s.result.bound) : "", s.planChanged ? "yes" : "no"};
+    for (const auto& p : s.result.productions) row.push_back(s.result.hasPlan ? std::to_string(p.numberToMake) : "");
+    return row;
+}
+
+// Re-solves the plan at evenly spaced values of one input, on a copy of its model:
+// the plan and its file are never changed. Each step is written as soon as it is
+// solved, so that a reader of --json sees the sweep's progress line by line.
+int Sweep(const std::vector<std::string>& args) {
+    std::vector<std::string> rest;
+    bool json = false, csv = false, optionsEnded = false;
+    for (const std::string& arg : args) {
+        optionsEnded = optionsEnded || arg == "--";
+        if (!optionsEnded && arg == "--json") json = true;
+        else if (!optionsEnded && arg == "--csv") csv = true;
+        else rest.push_back(arg);
+    }
+    std::vector<std::string> paths;
+    std::vector<std::pair<std::string, std::string>> options;
+    if (!SplitArguments(rest, {"--material", "--production", "--from", "--to", "--steps", "--time-limit"}, paths,
+                        options))
+        return kExitUsage;
+    if (paths.size() != 1) return UsageError("sweep takes PLAN.tkw");
+    if (json && csv) return UsageError("sweep takes --json or --csv, not both");
+    std::string material, production;
+    bool hasFrom = false, hasTo = false, hasSteps = false;
+    double from = 0, to = 0;
+    int steps = 0;
+    solver::SolveOptions solveOptions;
+    for (const auto& [option, value] : options) {
+        if (option == "--material") material = value;
+        else if (option == "--production") production = value;
+        else if (option == "--from") {
+            if (!(hasFrom = ParseValue(value, from))) return UsageError("--from takes a number, not " + value);
+        } else if (option == "--to") {
+            if (!(hasTo = ParseValue(value, to))) return UsageError("--to takes a number, not " + value);
+        } else if (option == "--steps") {
+            if (!(hasSteps = ParseSteps(value, steps))) return UsageError("--steps takes a whole number from 2, not " + value);
+        } else if (!ParseSeconds(value, solveOptions.timeLimitSeconds)) {
+            return UsageError("--time-limit takes a number of seconds, not " + value);
+        }
+    }
+    if (material.empty() == production.empty()) return UsageError("sweep takes either --material ID or --production ID");
+    if (!hasFrom || !hasTo || !hasSteps) return UsageError("sweep takes --from, --to and --steps");
+
+    Plan plan;
+    if (!LoadPlan(paths[0], plan)) return kExitFailure;
+    solver::PlanModel model = solver::BuildModel(plan);
+    double* input = nullptr;
+    TextView id, name;
+    for (auto& m : model.materials)
+        if (!material.empty() && !input && SameKey(m.id, FromUtf8(material))) {
+            input = &m.available;
+            id = m.id;
+            name = m.name;
+        }
+    for (auto& p : model.productions)
+        if (!production.empty() && !input && SameKey(p.id, FromUtf8(production))) {
+            input = &p.unitProfit;
+            id = p.id;
+            name = p.name;
+        }
+    if (!input)
+        return UsageError(material.empty() ? "the plan has no production with the ID " + production
+                                           : "the plan has no material with the ID " + material);
+
+    std::string head;
+    if (json) {
+        head = "{";
+        PutText(head, "plan", model.planName);
+        head += ", \"vary\": \"";
+        head += material.empty() ? "unitProfit" : "available";
+        head += "\", ";
+        PutText(head, "id", id);
+        head += ", ";
+        PutText(head, "name", name);
+        head += ", ";
+        PutNumber(head, "from", from);
+        head += ", ";
+        PutNumber(head, "to", to);
+        head += ", \"steps\": " + std::to_string(steps) + ", \"productions\": [";
+        for (size_t k = 0; k < model.productions.size(); ++k) {
+            if (k) head += ", ";
+            PutJsonString(head, model.productions[k].id);
+        }
+        head += "]}\n";
+    } else if (csv) {
+        std::vector<std::string> header{"Step", "Value", "Status", "Total profit", "Bound", "Plan changed"};
+        for (const auto& p : model.productions) header.push_back(ToUtf8(p.id));
+        PutCsvRow(head, header);
+    } else {
+        head = std::string(material.empty() ? "Unit profit of production " : "Amount available of material ") +
+               Cell(name) + " (ID " + Cell(id) + ") from " + Fixed(from) + " to " + Fixed(to) + " in " +
+               std::to_string(steps) + " steps\n\n";
+    }
+    if (!WriteStandardOutput(head)) return kExitFailure;
+
+    void (*previous)(int) = std::signal(SIGINT, OnInterrupt);
+    std::vector<SolveStatus> statuses;
+    std::vector<SweepStep> done;
+    Table table;
+    table.rightAligned = {true, true, false, true, false};
+    table.rows.push_back({"Step", "Value", "Result", "Total profit", "Plan changes"});
+    bool written = true;
+    std::vector<int> lastMake;
+    for (int i = 0; i < steps && written && !interrupted.Cancelled(); ++i) {
+        const double wanted = i + 1 == steps ? to : from + (to - from) * i / (steps - 1);
+        // As a plan holding that value would have it: a float, to two decimals.
+        *input = solver::WorkbookNumber(static_cast<float>(wanted));
+        SweepStep step;
+        step.step = i + 1;
+        step.value = *input;
+        step.result = solver::Solve(model, solveOptions, &interrupted);
+        std::vector<int> make;
+        if (step.result.hasPlan)
+            for (const auto& p : step.result.productions) make.push_back(p.numberToMake);
+        step.planChanged = i > 0 && make != lastMake;
+        lastMake = make;
+        statuses.push_back(step.result.status);
+        if (json) {
+            written = WriteStandardOutput(SweepStepJson(step));
+        } else if (csv) {
+            std::string line;
+            PutCsvRow(line, SweepStepCsv(step));
+            written = WriteStandardOutput(line);
+        } else {
+            table.rows.push_back({std::to_string(step.step), Fixed(step.value), SweepStatusText(step.result.status),
+                                  step.result.hasPlan ? Fixed(step.result.totalProfit) : "",
+                                  step.planChanged ? "*" : ""});
+        }
+    }
+    std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
+    if (!json && !csv && written) {
+        std::string out;
+        table.Put(out);
+        out += "\n* the numbers to make differ from the step before.\n";
+        written = WriteStandardOutput(out);
+    }
+    return written ? SweepExitStatus(statuses) : kExitFailure;
+}
+
 }  // namespace
 
 std::vector<Command> SolveCommands() {
     return {
-        {"solve", "solve PLAN.tkw [--json | --progress=json-lines] [--time-limit SECONDS]",
+        {"solve", "solve PLAN.tkw [--json | --csv | --progress=json-lines] [--time-limit SECONDS]",
          "find how many of each production to make for the most profit", Solve},
         {"export-lp", "export-lp PLAN.tkw [OUT.lp]", "write the plan's model in CPLEX LP form (default: PLAN.lp)",
          ExportLp},
         {"export-mps", "export-mps PLAN.tkw [OUT.mps]", "write the plan's model in free MPS form (default: PLAN.mps)",
          ExportMps},
+        {"sweep", "sweep PLAN.tkw --material|--production ID ...",
+         "solve again over a range of a material's amount or a production's unit profit", Sweep},
     };
 }
 

@@ -16,6 +16,9 @@
 #include <CoinPackedMatrix.hpp>
 #include <OsiClpSolverInterface.hpp>
 
+#include "solver/conflict.h"
+#include "solver/ranging.h"
+
 namespace tarnwick::solver {
 
 namespace {
@@ -369,6 +372,9 @@ SolveResult Solve(const PlanModel& model, const SolveOptions& options, CancelTok
     DescribePlan(model, best, result);
     if (result.status == SolveStatus::Optimal) result.bound = result.totalProfit;
     AddSensitivity(relaxation, result);
+    // What the answer depends on, worked out after the search from the model alone.
+    AddRanging(model, result);
+    AddConflict(model, result);
     result.seconds = Since(start);
     return result;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -46,6 +47,12 @@ enum class SolveStatus {
     StoppedWithoutPlan,  // stopped before any plan was found
 };
 
+// A closed range of a value; an unbounded side is infinite.
+struct ValueRange {
+    double low = -HUGE_VAL;
+    double high = HUGE_VAL;
+};
+
 struct ProductionResult {
     Text id;
     Text name;
@@ -56,6 +63,9 @@ struct ProductionResult {
     // With integrality dropped: how much the total profit would change per extra
     // unit made (0 for a production the relaxation makes between its bounds).
     double reducedCost = 0;
+    // With integrality dropped: the unit profits over which the relaxation's optimal
+    // basis stays optimal.
+    ValueRange profitRange;
 };
 
 struct MaterialResult {
@@ -68,6 +78,19 @@ struct MaterialResult {
     // With integrality dropped: how much the total profit would rise per extra unit
     // available (0 for a material that is not used up).
     double shadowPrice = 0;
+    // With integrality dropped: the amounts available over which the shadow price holds.
+    ValueRange availableRange;
+};
+
+// One limit of a plan that takes part in a conflict.
+struct ConflictMember {
+    enum class Kind {
+        MaterialLimit,  // material `index`: use at most what is available
+        Minimum,        // production `index`: make at least its minimum
+        Maximum,        // production `index`: make at most its maximum
+    };
+    Kind kind = Kind::MaterialLimit;
+    int index = 0;
 };
 
 struct SolveResult {
@@ -79,6 +102,12 @@ struct SolveResult {
     std::vector<ProductionResult> productions;  // the plan's list order
     std::vector<MaterialResult> materials;      // the plan's list order
     bool hasSensitivity = false;            // the relaxation was solved; reducedCost, shadowPrice are set
+    bool hasRanging = false;                // profitRange, availableRange are set
+    // Infeasible: limits that cannot all hold even with fractions of a unit, while
+    // without any one of them the others can; empty when not known.
+    std::vector<ConflictMember> conflict;
+    // Infeasible: every limit can hold with fractions of a unit, only not with whole numbers.
+    bool wholeNumbersOnly = false;
     double seconds = 0;
     long long nodes = 0;
 };

@@ -105,6 +105,7 @@ void AppTest::startsWithNoPlanAndMenu128() {
     fx.Frame().UpdateCommandUi();
     for (int enabled : {ID_FILE_NEW, ID_FILE_OPEN, ID_APP_ABOUT, ID_APP_EXIT, ID_VIEW_STATUS_BAR})
         QVERIFY2(fx.Frame().ActionFor(enabled)->isEnabled(), qPrintable(QString::number(enabled)));
+    // The toolbar's printer needs a plan.
     for (int disabled : {ID_FILE_SAVE, ID_FILE_CLOSE, ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE,
                          ID_FILE_PRINT, ID_VIEW_AUTOARRANGE, ID_VIEW_LINEUP, ID_VIEW_BYNAME, ID_FILE_MRU_FIRST})
         QVERIFY2(!fx.Frame().ActionFor(disabled)->isEnabled(), qPrintable(QString::number(disabled)));
@@ -122,20 +123,22 @@ void AppTest::planMenuCommandsAndAccelerators() {
     QCOMPARE(ItemTexts(Popup(bar, "&Plan")), QStringList{"&Solve\tF5"});
     QCOMPARE(ItemTexts(Popup(bar, "&File")),
              (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Close", "&Save\tCtrl+S", "Save &As...",
-                          "Recent File", "E&xit"}));
+                          "&Print...\tCtrl+P", "Print Pre&view", "&Export PDF...", "Recent File", "E&xit"}));
     QCOMPARE(ItemTexts(Popup(bar, "&Edit")),
              (QStringList{"&Undo\tCtrl+Z", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V"}));
     QCOMPARE(ItemTexts(Popup(bar, "&Window")), (QStringList{"&New Window", "S&plit", "&Windows..."}));
 
     fx.Frame().UpdateCommandUi();
-    for (int enabled : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_CLOSE, ID_WINDOW_NEW, ID_WINDOW_SPLIT})
+    for (int enabled : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_CLOSE, ID_WINDOW_NEW, ID_WINDOW_SPLIT, ID_FILE_PRINT,
+                        ID_FILE_PRINT_PREVIEW, ID_FILE_EXPORT_PDF})
         QVERIFY2(fx.Frame().ActionFor(enabled)->isEnabled(), qPrintable(QString::number(enabled)));
-    for (int disabled : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_FILE_PRINT, ID_VIEW_AUTOARRANGE})
+    for (int disabled : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_VIEW_AUTOARRANGE})
         QVERIFY2(!fx.Frame().ActionFor(disabled)->isEnabled(), qPrintable(QString::number(disabled)));
 
     const auto keys = [&fx](int command) { return fx.Frame().ActionFor(command)->shortcuts(); };
     QCOMPARE(keys(ID_FILE_NEW), QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+N"))});
     QCOMPARE(keys(ID_FILE_SAVE), QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+S"))});
+    QCOMPARE(keys(ID_FILE_PRINT), QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+P"))});
     QCOMPARE(keys(ID_EDIT_UNDO), (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Z")),
                                                       QKeySequence(QStringLiteral("Alt+Backspace"))}));
     QCOMPARE(keys(ID_EDIT_PASTE), (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+V")),

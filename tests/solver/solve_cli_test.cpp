@@ -28,8 +28,8 @@ TEST(SolveCli, SolvesAPlanFile) {
     EXPECT_EQ(text.status, 0);
     EXPECT_EQ(text.err, "");
     EXPECT_TRUE(Contains(text.out, "Optimal plan: total profit 2750.00\n")) << text.out;
-    EXPECT_TRUE(Contains(text.out, "Chair       C1   100        0      100        15.50         15.50\n")) << text.out;
-    EXPECT_TRUE(Contains(text.out, "Wood      W01   490.00     500.00    10.00  no               0.00\n")) << text.out;
+    EXPECT_TRUE(Contains(text.out, "Chair       C1   100        0      100        15.50         15.50  from 0.00\n")) << text.out;
+    EXPECT_TRUE(Contains(text.out, "Wood      W01   490.00     500.00    10.00  no               0.00  from 490.00\n")) << text.out;
 
     const Result json = RunCli(folder, {"solve", "--json", "workshop.tkw"});
     EXPECT_EQ(json.status, 0);
@@ -37,10 +37,10 @@ TEST(SolveCli, SolvesAPlanFile) {
     EXPECT_TRUE(Contains(json.out, "\"totalProfit\": 2750,")) << json.out;
     EXPECT_TRUE(Contains(json.out,
                          "{\"id\": \"C1\", \"name\": \"Chair\", \"numberToMake\": 100, \"minimum\": 0, \"maximum\": 100, "
-                         "\"unitProfit\": 15.5, \"reducedCost\": 15.5}"))
+                         "\"unitProfit\": 15.5, \"reducedCost\": 15.5, \"profitRange\": [0, null]}"))
         << json.out;
     EXPECT_TRUE(Contains(json.out, "{\"id\": \"W01\", \"name\": \"Wood\", \"used\": 490, \"available\": 500, "
-                                   "\"slack\": 10, \"binding\": false, \"shadowPrice\": 0}"))
+                                   "\"slack\": 10, \"binding\": false, \"shadowPrice\": 0, \"availableRange\": [490, null]}"))
         << json.out;
 }
 
@@ -94,6 +94,23 @@ TEST(SolveCli, ProgressAsJsonLines) {
     }
 }
 
+TEST(SolveCli, ShowsTheRangesOfABindingMaterial) {
+    // With 300 of wood the relaxation runs out of it: wood is worth 30 / 6 = 5 a unit
+    // while between 250 + 30 and 250 + 240 of it (5 to 40 tables beside the 100
+    // chairs), and tables set that price from a profit of 0 up to 37.20, where chairs
+    // would rather have the wood (15.50 for 2.5 of it).
+    TempFolder folder;
+    SavePlan(*WorkedExample(300), folder, "tight.tkw");
+    const Result text = RunCli(folder, {"solve", "tight.tkw"});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_TRUE(Contains(text.out, "  Unit profit range\n")) << text.out;
+    EXPECT_TRUE(Contains(text.out, "40        30.00          0.00  0.00 to 37.20\n")) << text.out;
+    EXPECT_TRUE(Contains(text.out, "  no               5.00  280.00 to 490.00\n")) << text.out;
+    const Result json = RunCli(folder, {"solve", "tight.tkw", "--json"});
+    EXPECT_TRUE(Contains(json.out, "\"shadowPrice\": 5, \"availableRange\": [280, 490]}")) << json.out;
+    EXPECT_TRUE(Contains(json.out, "\"reducedCost\": 3, \"profitRange\": [12.5, null]}")) << json.out;
+}
+
 TEST(SolveCli, ExitStatusSaysHowTheSearchEnded) {
     TempFolder folder;
     SavePlan(*WorkedExample(20), folder, "short.tkw");
@@ -105,12 +122,24 @@ TEST(SolveCli, ExitStatusSaysHowTheSearchEnded) {
     const Result infeasible = RunCli(folder, {"solve", "short.tkw"});
     EXPECT_EQ(infeasible.status, 3);
     EXPECT_EQ(infeasible.out,
-              "No plan is possible:\n  Material Wood (ID W01): the minimums need 30.00 but only 20.00 is available.\n");
+              "No plan is possible:\n  Material Wood (ID W01): the minimums need 30.00 but only 20.00 is available.\n"
+              "These limits cannot all be met together; without any one of them the rest could be met (allowing "
+              "fractions of a unit):\n"
+              "  Material Wood (ID W01): use no more than the 20.00 available\n"
+              "  Production Table (ID T1): make at least the minimum of 5\n");
     const Result infeasibleJson = RunCli(folder, {"solve", "short.tkw", "--json"});
     EXPECT_EQ(infeasibleJson.status, 3);
     EXPECT_TRUE(Contains(infeasibleJson.out, "{\"kind\": \"materialShort\", \"material\": \"W01\", \"needed\": 30, "
                                              "\"available\": 20, \"message\": \"Material Wood"))
         << infeasibleJson.out;
+    EXPECT_TRUE(Contains(infeasibleJson.out,
+                         "\"conflict\": [\n"
+                         "    {\"kind\": \"material\", \"id\": \"W01\", \"name\": \"Wood\", \"limit\": 20},\n"
+                         "    {\"kind\": \"minimum\", \"id\": \"T1\", \"name\": \"Table\", \"limit\": 5}\n"
+                         "  ],\n  \"wholeNumbersOnly\": false,"))
+        << infeasibleJson.out;
+    // No plan, so no ranges.
+    EXPECT_TRUE(Contains(infeasibleJson.out, "\"profitRange\": null}")) << infeasibleJson.out;
 
     const Result stopped = RunCli(folder, {"solve", "hard.tkw", "--time-limit", "0.5"});
     EXPECT_EQ(stopped.status, 4);
@@ -184,7 +213,8 @@ TEST(SolveCli, PlansThatCannotBeReadAndWrongCommandLines) {
         EXPECT_TRUE(Contains(r.err, "usage: tarnwick-cli")) << line;
     }
     const Result help = RunCli(folder, {"--help"});
-    for (const char* synopsis : {"solve PLAN.tkw [--json | --progress=json-lines] [--time-limit SECONDS]", "export-lp PLAN.tkw [OUT.lp]",
-                                 "export-mps PLAN.tkw [OUT.mps]", "4 stopped with the best plan found"})
+    for (const char* synopsis : {"solve PLAN.tkw [--json | --csv | --progress=json-lines] [--time-limit SECONDS]", "export-lp PLAN.tkw [OUT.lp]",
+                                 "export-mps PLAN.tkw [OUT.mps]", "4 stopped with the best plan found",
+                                 "sweep PLAN.tkw --material ID | --production ID --from A --to B --steps N"})
         EXPECT_TRUE(Contains(help.out, synopsis)) << synopsis;
 }

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
@@ -29,6 +30,8 @@
 #include "platform/settings.h"
 #include "platform/view.h"
 #include "platform/windows_dialog.h"
+#include "doc/ctarnwickdoc.h"
+#include "views/plan_print_commands.h"
 #include "solve/solve_controller.h"
 #include "views/cchildframe.h"
 
@@ -39,6 +42,9 @@ const QString kToolbarTitle = QStringLiteral("Standard");
 const QString kCustomize = QStringLiteral("Customize...");
 const QString kRecentFilePlaceholder = QStringLiteral("Recent File");
 const QString kOpeningFailed = QStringLiteral("Opening %s failed.");
+const QString kWindowPlacementEntry = QStringLiteral("WindowPlacement");
+// The share of the screen a first start takes, each way.
+constexpr double kFirstStartScreenShare = 0.85;
 
 }  // namespace
 
@@ -71,6 +77,16 @@ CMainFrame::CMainFrame(CTarnwickApp& app) : m_app(app) {
         platform::WindowsDialog windows(*m_mdiArea, this);
         windows.DoModal();
     }, [this](platform::CommandState& state) { state.enabled = ActiveChildFrame() != nullptr; });
+    const auto planOpen = [this](platform::CommandState& state) { state.enabled = ActivePlan() != nullptr; };
+    OnCommand(ID_FILE_PRINT, [this] {
+        if (const tarnwick::Plan* plan = ActivePlan()) plan_print::Print(*plan, this);
+    }, planOpen);
+    OnCommand(ID_FILE_PRINT_PREVIEW, [this] {
+        if (const tarnwick::Plan* plan = ActivePlan()) plan_print::Preview(*plan, this);
+    }, planOpen);
+    OnCommand(ID_FILE_EXPORT_PDF, [this] {
+        if (const tarnwick::Plan* plan = ActivePlan()) plan_print::ExportPdf(*plan);
+    }, planOpen);
     OnCommand(ID_NEXT_PANE, [this] { ActivateNextPane(true); });
     OnCommand(ID_PREV_PANE, [this] { ActivateNextPane(false); });
     OnCommand(ID_VIEW_STATUS_BAR, [this] { statusBar()->setVisible(!statusBar()->isVisible()); },
@@ -127,8 +143,29 @@ bool CMainFrame::LoadFrame() {
     connect(qApp, &QApplication::focusChanged, this, [this] { ScheduleUpdate(); });
 
     OnApplicationLook(m_app.m_nAppLook);
-    resize(1100, 700);
+    RestoreWindowPlacement();
     return true;
+}
+
+void CMainFrame::RestoreWindowPlacement() {
+    const QByteArray stored = platform::GetProfileBinary(kWorkspaceSection, kWindowPlacementEntry);
+    if (!stored.isEmpty() && restoreGeometry(stored)) return;
+    const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!where) return;
+    const QRect available = where->availableGeometry();
+    const QSize size(qRound(available.width() * kFirstStartScreenShare),
+                     qRound(available.height() * kFirstStartScreenShare));
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available));
+}
+
+void CMainFrame::SaveWindowPlacement() {
+    platform::WriteProfileBinary(kWorkspaceSection, kWindowPlacementEntry, saveGeometry());
+}
+
+const tarnwick::Plan* CMainFrame::ActivePlan() const {
+    platform::MdiChildFrame* frame = ActiveChildFrame();
+    auto* doc = frame ? qobject_cast<CTarnwickDoc*>(frame->GetDocument()) : nullptr;
+    return doc ? &doc->plan : nullptr;
 }
 
 QAction* CMainFrame::ActionFor(int command) {
@@ -357,6 +394,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         return;
     }
     if (docTemplate) docTemplate->CloseAllDocuments();
+    SaveWindowPlacement();
     event->accept();
 }
 

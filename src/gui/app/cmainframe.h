@@ -10,6 +10,10 @@
 
 #include "platform/command_target.h"
 
+namespace tarnwick {
+struct Plan;
+}
+
 class CTarnwickApp;
 class SolveController;
 class QLabel;
@@ -70,6 +74,11 @@ private:
     void UpdateTitle();
     void ActivateNextPane(bool forward);
     void OnRecentFile(int command);
+    // The plan of the active plan window, or null.
+    const tarnwick::Plan* ActivePlan() const;
+    // Size and position: as stored at the last close, else most of the screen.
+    void RestoreWindowPlacement();
+    void SaveWindowPlacement();
 
     CTarnwickApp& m_app;
     QMdiArea* m_mdiArea = nullptr;

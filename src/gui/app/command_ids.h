@@ -7,6 +7,9 @@ inline constexpr int ID_FILE_CLOSE = 57602;
 inline constexpr int ID_FILE_SAVE = 57603;
 inline constexpr int ID_FILE_SAVE_AS = 57604;
 inline constexpr int ID_FILE_PRINT = 57607;
+inline constexpr int ID_FILE_PRINT_PREVIEW = 57609;
+// Writes the active plan's printout as a PDF file.
+inline constexpr int ID_FILE_EXPORT_PDF = 32820;
 inline constexpr int ID_FILE_MRU_FIRST = 57616;
 inline constexpr int ID_FILE_MRU_LAST = 57631;
 inline constexpr int ID_APP_ABOUT = 57664;

@@ -3,7 +3,8 @@
 // With --screenshot OUT.png the program opens the named plan (or a new demo plan),
 // saves a picture of its main window to OUT.png and ends; run it with
 // QT_QPA_PLATFORM=offscreen to make the picture without a display. With --solve as
-// well it solves the plan first, so the picture shows the solve result.
+// well it solves the plan first, so the picture shows the solve result. With
+// --export-pdf OUT.pdf it writes the plan's printout to OUT.pdf instead.
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -17,6 +18,7 @@
 #include "doc/ctarnwickdoc.h"
 #include "platform/document.h"
 #include "platform/modal.h"
+#include "views/plan_print_commands.h"
 #include "solve/plan_solve_session.h"
 #include "solve/solve_controller.h"
 #include "views/cchildframe.h"
@@ -38,8 +40,8 @@ bool SolveForScreenshot(CMainFrame& frame) {
     return session.GetState() == PlanSolveSession::State::Solved;
 }
 
-int TakeScreenshot(CTarnwickApp& app, const QString& output, bool planGiven, bool solve) {
-    CMainFrame* frame = app.MainFrame();
+// The plan named on the command line, or else a new demo plan.
+void OpenDemoPlanUnlessGiven(CTarnwickApp& app, bool planGiven) {
     if (!planGiven) {
         platform::Hooks().dialog = [](QDialog& dialog) {
             auto* settings = qobject_cast<CDLGPERIOD*>(&dialog);
@@ -52,6 +54,11 @@ int TakeScreenshot(CTarnwickApp& app, const QString& output, bool planGiven, boo
         app.OnFileNew();
         platform::Hooks().dialog = nullptr;
     }
+}
+
+int TakeScreenshot(CTarnwickApp& app, const QString& output, bool planGiven, bool solve) {
+    CMainFrame* frame = app.MainFrame();
+    OpenDemoPlanUnlessGiven(app, planGiven);
     if (auto* plan = qobject_cast<CChildFrame*>(frame->ActiveChildFrame())) {
         CLeftView* tree = plan->GetLeftPane();
         tree->expandItem(tree->RootItem());
@@ -61,6 +68,13 @@ int TakeScreenshot(CTarnwickApp& app, const QString& output, bool planGiven, boo
     if (solve) frame->resizeDocks({frame->Solver()->Dock()}, {420}, Qt::Vertical);
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     return frame->grab().save(output) ? 0 : 1;
+}
+
+int ExportPdf(CTarnwickApp& app, const QString& output, bool planGiven) {
+    OpenDemoPlanUnlessGiven(app, planGiven);
+    auto* frame = app.MainFrame()->ActiveChildFrame();
+    auto* doc = frame ? qobject_cast<CTarnwickDoc*>(frame->GetDocument()) : nullptr;
+    return doc && plan_print::WritePdf(doc->plan, output) > 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -76,10 +90,17 @@ int main(int argc, char* argv[]) {
         arguments.remove(at, 2);
     }
     const bool solve = arguments.removeAll(QStringLiteral("--solve")) > 0;
+    QString pdf;
+    const qsizetype pdfAt = arguments.indexOf(QStringLiteral("--export-pdf"));
+    if (pdfAt >= 0 && pdfAt + 1 < arguments.size()) {
+        pdf = arguments[pdfAt + 1];
+        arguments.remove(pdfAt, 2);
+    }
 
     CTarnwickApp app;
     if (!app.InitInstance(arguments)) return 1;
     if (!screenshot.isEmpty()) return TakeScreenshot(app, screenshot, !arguments.isEmpty(), solve);
+    if (!pdf.isEmpty()) return ExportPdf(app, pdf, !arguments.isEmpty());
     const int result = QApplication::exec();
     app.ExitInstance();
     return result;

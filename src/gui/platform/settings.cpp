@@ -37,4 +37,12 @@ void WriteProfileString(const QString& section, const QString& entry, const QStr
     else settings->setValue(Key(section, entry), value);
 }
 
+QByteArray GetProfileBinary(const QString& section, const QString& entry) {
+    return OpenSettings()->value(Key(section, entry)).toByteArray();
+}
+
+void WriteProfileBinary(const QString& section, const QString& entry, const QByteArray& value) {
+    OpenSettings()->setValue(Key(section, entry), value);
+}
+
 }  // namespace platform

@@ -22,5 +22,8 @@ void WriteProfileInt(const QString& section, const QString& entry, int value);
 QString GetProfileString(const QString& section, const QString& entry,
                          const QString& defaultValue = {});
 void WriteProfileString(const QString& section, const QString& entry, const QString& value);
+// Bytes, such as a window's saved geometry; empty when missing.
+QByteArray GetProfileBinary(const QString& section, const QString& entry);
+void WriteProfileBinary(const QString& section, const QString& entry, const QByteArray& value);
 
 }  // namespace platform

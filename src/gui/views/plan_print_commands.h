@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// File > Print, Print Preview and Export PDF of a plan (see PlanPrintout). The print
+// dialog and the preview run through platform::RunModal and the PDF's file name
+// through platform::AskFileName, so tests answer them in code.
+#include <QString>
+
+#include "model/plan.h"
+
+class QWidget;
+
+namespace plan_print {
+
+// Asks for a printer and prints; false when cancelled or nothing could be printed.
+bool Print(const tarnwick::Plan& plan, QWidget* parent);
+// Shows the pages as they would be printed, with the preview's own Print button.
+void Preview(const tarnwick::Plan& plan, QWidget* parent);
+// Asks for a file name and writes the pages there as PDF, replacing the file only
+// once it is complete; a failure is reported by a message. False when cancelled or failed.
+bool ExportPdf(const tarnwick::Plan& plan);
+// Writes the PDF without asking; the number of pages, 0 on failure with `error` set.
+int WritePdf(const tarnwick::Plan& plan, const QString& path, QString* error = nullptr);
+
+}  // namespace plan_print

@@ -1,0 +1,222 @@
+// SPDX-License-Identifier: MIT
+#include "solver/ranging.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <memory>
+
+#include <CoinWarmStartBasis.hpp>
+
+#include "solver/relaxation.h"
+
+namespace tarnwick::solver {
+
+namespace {
+
+// Tableau entries this small are the factorisation's noise, not a direction.
+constexpr double kPivotTolerance = 1e-9;
+
+// Twelve significant digits: the factorisation's last bits are noise (1000.0000000000001
+// for 1000), and the planner's numbers have two decimals.
+double Tidy(double value) {
+    if (!std::isfinite(value)) return value;
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 12);
+    double tidy = value;
+    std::from_chars(text, written.ptr, tidy);
+    return tidy;
+}
+
+// A dense LU factorisation with partial pivoting. A basis has a row per material,
+// and plans have few materials, so dense is both simple and quick enough.
+class DenseBasis {
+public:
+    explicit DenseBasis(size_t m) : m_(m), lu_(m * m, 0.0), pivot_(m) {}
+
+    double& At(size_t row, size_t column) { return lu_[row * m_ + column]; }
+
+    bool Factor() {
+        for (size_t k = 0; k < m_; ++k) {
+            size_t best = k;
+            for (size_t r = k + 1; r < m_; ++r)
+                if (std::fabs(At(r, k)) > std::fabs(At(best, k))) best = r;
+            if (std::fabs(At(best, k)) < 1e-12) return false;
+            pivot_[k] = best;
+            if (best != k)
+                for (size_t c = 0; c < m_; ++c) std::swap(At(k, c), At(best, c));
+            for (size_t r = k + 1; r < m_; ++r) {
+                const double factor = At(r, k) /= At(k, k);
+                if (factor != 0)
+                    for (size_t c = k + 1; c < m_; ++c) At(r, c) -= factor * At(k, c);
+            }
+        }
+        return true;
+    }
+
+    // Solves B v = b in place.
+    void Solve(std::vector<double>& v) {
+        for (size_t k = 0; k < m_; ++k) std::swap(v[k], v[pivot_[k]]);
+        for (size_t r = 0; r < m_; ++r)
+            for (size_t c = 0; c < r; ++c) v[r] -= At(r, c) * v[c];
+        for (size_t r = m_; r-- > 0;) {
+            for (size_t c = r + 1; c < m_; ++c) v[r] -= At(r, c) * v[c];
+            v[r] /= At(r, r);
+        }
+    }
+
+private:
+    size_t m_;
+    std::vector<double> lu_;
+    std::vector<size_t> pivot_;
+};
+
+// The relaxation in the form ranging works with: max c'x subject to A x + s = b,
+// l <= x <= u, s >= 0, one slack s_j per material row. Variables 0..n-1 are the
+// productions, n..n+m-1 the slacks.
+struct Column {
+    const std::vector<ModelEntry>* entries = nullptr;  // a production's column
+    int slackRow = -1;                                  // or the slack's unit column
+};
+
+}  // namespace
+
+bool RangeRelaxation(const PlanModel& model, Ranging& ranging) {
+    const size_t n = model.productions.size(), m = model.materials.size();
+    OsiClpSolverInterface lp;
+    LoadRelaxation(model, lp);
+    lp.initialSolve();
+    if (!lp.isProvenOptimal()) return false;
+    const std::unique_ptr<CoinWarmStart> warm(lp.getWarmStart());
+    const auto* basis = dynamic_cast<const CoinWarmStartBasis*>(warm.get());
+    if (!basis) return false;
+
+    const double* x = lp.getColSolution();
+    const double* activity = lp.getRowActivity();
+    auto column = [&](size_t v) {
+        return v < n ? Column{&model.productions[v].entries, -1} : Column{nullptr, static_cast<int>(v - n)};
+    };
+    auto cost = [&](size_t v) { return v < n ? model.productions[v].unitProfit : 0.0; };
+    auto lower = [&](size_t v) { return v < n ? double(model.productions[v].minimum) : 0.0; };
+    auto upper = [&](size_t v) { return v < n ? double(model.productions[v].maximum) : HUGE_VAL; };
+    auto value = [&](size_t v) { return v < n ? x[v] : model.materials[v - n].available - activity[v - n]; };
+    // A row's dot product with a variable's column.
+    auto dot = [&](const std::vector<double>& row, size_t v) {
+        const Column c = column(v);
+        if (c.slackRow >= 0) return row[static_cast<size_t>(c.slackRow)];
+        double sum = 0;
+        for (const ModelEntry& e : *c.entries) sum += row[static_cast<size_t>(e.material)] * e.amountPerUnit;
+        return sum;
+    };
+
+    std::vector<size_t> basic;
+    std::vector<bool> isBasic(n + m, false);
+    for (size_t k = 0; k < n; ++k)
+        if (basis->getStructStatus(static_cast<int>(k)) == CoinWarmStartBasis::basic) isBasic[k] = true;
+    for (size_t j = 0; j < m; ++j)
+        if (basis->getArtifStatus(static_cast<int>(j)) == CoinWarmStartBasis::basic) isBasic[n + j] = true;
+    for (size_t v = 0; v < n + m; ++v)
+        if (isBasic[v]) basic.push_back(v);
+    if (basic.size() != m) return false;
+
+    DenseBasis factor(m);
+    for (size_t r = 0; r < m; ++r) {
+        const Column c = column(basic[r]);
+        if (c.slackRow >= 0) factor.At(static_cast<size_t>(c.slackRow), r) = 1;
+        else
+            for (const ModelEntry& e : *c.entries) factor.At(static_cast<size_t>(e.material), r) = e.amountPerUnit;
+    }
+    if (!factor.Factor()) return false;
+    // The inverse's columns (B^-1 e_j) and rows (e_r' B^-1).
+    std::vector<std::vector<double>> inverseColumn(m, std::vector<double>(m, 0.0));
+    for (size_t j = 0; j < m; ++j) {
+        inverseColumn[j][j] = 1;
+        factor.Solve(inverseColumn[j]);
+    }
+    std::vector<std::vector<double>> inverseRow(m, std::vector<double>(m));
+    for (size_t r = 0; r < m; ++r)
+        for (size_t j = 0; j < m; ++j) inverseRow[r][j] = inverseColumn[j][r];
+
+    // Prices y = c_B' B^-1 and reduced costs d_v = c_v - y'a_v, in the sense of the
+    // maximisation: the basis is optimal while d <= 0 at a lower bound, d >= 0 at an upper.
+    std::vector<double> price(m, 0.0);
+    for (size_t r = 0; r < m; ++r)
+        for (size_t j = 0; j < m; ++j) price[j] += cost(basic[r]) * inverseRow[r][j];
+    std::vector<double> reduced(n + m, 0.0);
+    // Nonbasic variables that can move: fixed productions (minimum = maximum) stay
+    // put whatever their price, so they limit no range.
+    std::vector<size_t> movable;
+    std::vector<bool> atUpper(n + m, false);
+    for (size_t v = 0; v < n + m; ++v) {
+        if (isBasic[v] || lower(v) == upper(v)) continue;
+        reduced[v] = cost(v) - dot(price, v);
+        atUpper[v] = std::fabs(value(v) - upper(v)) < std::fabs(value(v) - lower(v));
+        movable.push_back(v);
+    }
+
+    ranging.profit.assign(n, ValueRange{});
+    ranging.available.assign(m, ValueRange{});
+    for (size_t k = 0; k < n; ++k) {
+        if (isBasic[k] || lower(k) == upper(k)) continue;
+        const double edge = cost(k) - reduced[k];
+        if (atUpper[k]) ranging.profit[k].low = edge;
+        else ranging.profit[k].high = edge;
+    }
+    // A basic production's profit moves every reduced cost by its tableau row; the
+    // range ends where the first of them changes sign.
+    for (size_t r = 0; r < m; ++r) {
+        const size_t k = basic[r];
+        if (k >= n) continue;
+        double low = -HUGE_VAL, high = HUGE_VAL;
+        for (size_t v : movable) {
+            const double alpha = dot(inverseRow[r], v);
+            if (std::fabs(alpha) < kPivotTolerance) continue;
+            const double ratio = reduced[v] / alpha;
+            // d_v - delta * alpha must keep the sign that v's bound asks for.
+            if ((alpha > 0) != atUpper[v]) low = std::max(low, ratio);
+            else high = std::min(high, ratio);
+        }
+        ranging.profit[k] = {cost(k) + low, cost(k) + high};
+    }
+    // A used-up material's amount moves the basic variables along B^-1 e_j; the range
+    // ends where the first of them reaches a bound. A material left over keeps its
+    // price of 0 from what the relaxation uses up to any amount.
+    for (size_t j = 0; j < m; ++j) {
+        const double available = model.materials[j].available;
+        if (isBasic[n + j]) {
+            ranging.available[j] = {activity[j], HUGE_VAL};
+            continue;
+        }
+        double low = -HUGE_VAL, high = HUGE_VAL;
+        for (size_t r = 0; r < m; ++r) {
+            const double beta = inverseColumn[j][r];
+            if (std::fabs(beta) < kPivotTolerance) continue;
+            const size_t v = basic[r];
+            const double toUpper = (upper(v) - value(v)) / beta, toLower = (lower(v) - value(v)) / beta;
+            if (beta > 0) {
+                high = std::min(high, toUpper);
+                low = std::max(low, toLower);
+            } else {
+                high = std::min(high, toLower);
+                low = std::max(low, toUpper);
+            }
+        }
+        ranging.available[j] = {available + low, available + high};
+    }
+    for (auto* ranges : {&ranging.profit, &ranging.available})
+        for (ValueRange& range : *ranges) range = {Tidy(range.low), Tidy(range.high)};
+    return true;
+}
+
+void AddRanging(const PlanModel& model, SolveResult& result) {
+    if (!result.hasPlan || !result.hasSensitivity) return;
+    Ranging ranging;
+    if (!RangeRelaxation(model, ranging) || ranging.profit.size() != result.productions.size() ||
+        ranging.available.size() != result.materials.size())
+        return;
+    for (size_t k = 0; k < result.productions.size(); ++k) result.productions[k].profitRange = ranging.profit[k];
+    for (size_t j = 0; j < result.materials.size(); ++j) result.materials[j].availableRange = ranging.available[j];
+    result.hasRanging = true;
+}
+
+}  // namespace tarnwick::solver

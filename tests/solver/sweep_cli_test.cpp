@@ -1,0 +1,193 @@
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "plan_builder.h"
+#include "run_cli.h"
+
+using namespace tarnwick;
+using namespace tarnwick::testing;
+
+namespace {
+
+// RFC 4180 records: fields split at commas outside quotes, "" inside quotes a quote.
+std::vector<std::vector<std::string>> ReadCsv(const std::string& text) {
+    std::vector<std::vector<std::string>> records(1, std::vector<std::string>(1));
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        std::string& field = records.back().back();
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') field += text[++i];
+            else if (c == '"') quoted = false;
+            else field += c;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            records.back().emplace_back();
+        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            ++i;
+            if (i + 1 < text.size()) records.emplace_back(1);
+        } else {
+            field += c;
+        }
+    }
+    return records;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+// The total profit and the numbers to make of a solve --json or of a sweep step line.
+std::string Outcome(const std::string& json) {
+    std::smatch profit, make;
+    std::regex_search(json, profit, std::regex("\"totalProfit\": ([^,]+),"));
+    std::string makes;
+    const std::regex numberToMake("\"numberToMake\": (\\d+)");
+    for (std::sregex_iterator it(json.begin(), json.end(), numberToMake), end; it != end; ++it)
+        makes += (makes.empty() ? "" : ", ") + (*it)[1].str();
+    if (std::regex_search(json, make, std::regex("\"make\": \\[([^\\]]*)\\]"))) makes = make[1].str();
+    return profit[1].str() + " / " + makes;
+}
+
+}  // namespace
+
+TEST(SolveCsv, WritesTheResultAsOneTable) {
+    TempFolder folder;
+    auto plan = WorkedExample(300);
+    AddMaterial(*plan, u"G,1", u"Glue \"strong\", 1 l", 10);
+    ASSERT_TRUE(WritePlanFile(*plan, folder.FileText("tight.tkw")));
+    const Result csv = RunCli(folder, {"solve", "tight.tkw", "--csv"});
+    EXPECT_EQ(csv.status, 0);
+    const auto records = ReadCsv(csv.out);
+    ASSERT_EQ(records.size(), 7u) << csv.out;
+    for (const auto& record : records) EXPECT_EQ(record.size(), 19u) << csv.out;
+    EXPECT_EQ(records[0][0], "Kind");
+    EXPECT_EQ(records[0][18], "Available to");
+    const std::vector<std::string> planRow{"plan", "", "tight", "optimal", "1790", "", "", "", "", "", "",
+                                           "",     "", "",      "",        "",     "", "", ""};
+    EXPECT_EQ(records[1], planRow);
+    // Chair at its maximum: its range has no upper end.
+    const std::vector<std::string> chair{"production", "C1", "Chair", "", "", "100", "0", "100", "15.5", "3", "12.5",
+                                         "",           "",   "",      "", "", "",    "",  ""};
+    EXPECT_EQ(records[2], chair);
+    const std::vector<std::string> wood{"material", "W01", "Wood", "", "", "", "", "", "", "", "", "", "298", "300",
+                                        "2",        "no",  "5",    "280", "490"};
+    EXPECT_EQ(records[6], wood);
+    EXPECT_EQ(records[5][17], "1000");
+    // An ID and a name with commas and quotes come back whole.
+    EXPECT_EQ(records[4][1], "G,1");
+    EXPECT_EQ(records[4][2], "Glue \"strong\", 1 l");
+    EXPECT_NE(csv.out.find("\"Glue \"\"strong\"\", 1 l\""), std::string::npos) << csv.out;
+
+    const Result both = RunCli(folder, {"solve", "tight.tkw", "--csv", "--json"});
+    EXPECT_EQ(both.status, 2);
+    EXPECT_EQ(both.out, "");
+}
+
+TEST(Sweep, EndPointsAreSingleSolvesAndThePlanStaysAsItWas) {
+    TempFolder folder;
+    ASSERT_TRUE(WritePlanFile(*WorkedExample(300), folder.FileText("plan.tkw")));
+    const std::string before = ReadBytes(folder.File("plan.tkw"));
+    struct Case {
+        std::vector<std::string> vary;
+        std::unique_ptr<Plan> atFrom, atTo;
+    };
+    std::vector<Case> cases;
+    cases.push_back({{"--material", "w01", "--from", "250.5", "--to", "1000"}, WorkedExample(250.5f),
+                     WorkedExample(1000)});
+    // Chair's unit profit from 0 to 20: price 20 to 40 on its cost of 20.
+    auto cheap = WorkedExample(300), dear = WorkedExample(300);
+    cheap->productions.head->price = 20;
+    dear->productions.head->price = 40;
+    cases.push_back({{"--production", "C1", "--from", "0", "--to", "20"}, std::move(cheap), std::move(dear)});
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.vary[0]);
+        std::vector<std::string> args{"sweep", "plan.tkw", "--steps", "5", "--json"};
+        args.insert(args.end(), c.vary.begin(), c.vary.end());
+        const Result sweep = RunCli(folder, args);
+        EXPECT_EQ(sweep.status, 0) << sweep.err;
+        const std::vector<std::string> lines = Lines(sweep.out);
+        ASSERT_EQ(lines.size(), 6u) << sweep.out;
+        EXPECT_NE(lines[0].find("\"steps\": 5, \"productions\": [\"C1\", \"T1\"]}"), std::string::npos) << lines[0];
+        ASSERT_TRUE(WritePlanFile(*c.atFrom, folder.FileText("from.tkw")));
+        ASSERT_TRUE(WritePlanFile(*c.atTo, folder.FileText("to.tkw")));
+        EXPECT_EQ(Outcome(lines[1]), Outcome(RunCli(folder, {"solve", "from.tkw", "--json"}).out));
+        EXPECT_EQ(Outcome(lines[5]), Outcome(RunCli(folder, {"solve", "to.tkw", "--json"}).out));
+        EXPECT_NE(lines[1].find("\"step\": 1, \"value\": " + c.vary[3] + ","), std::string::npos) << lines[1];
+        EXPECT_NE(lines[5].find("\"step\": 5, \"value\": " + c.vary[5] + ","), std::string::npos) << lines[5];
+    }
+    EXPECT_EQ(ReadBytes(folder.File("plan.tkw")), before);
+    EXPECT_EQ(Entries(folder), (std::vector<std::string>{"from.tkw", "plan.tkw", "to.tkw"}));
+}
+
+TEST(Sweep, MarksWhereThePlanChangesAndSaysWhenNoPlanIsPossible) {
+    TempFolder folder;
+    ASSERT_TRUE(WritePlanFile(*WorkedExample(300), folder.FileText("plan.tkw")));
+    // Table's minimum needs 30 of wood: no plan at 0; then 5 tables and as many chairs
+    // as the rest of the wood allows (a chair earns more per unit of wood).
+    const Result text = RunCli(folder, {"sweep", "plan.tkw", "--material", "W01", "--from", "0", "--to", "300",
+                                        "--steps", "4"});
+    EXPECT_EQ(text.status, 3);
+    EXPECT_EQ(text.out, "Amount available of material Wood (ID W01) from 0.00 to 300.00 in 4 steps\n\n"
+                        "Step   Value  Result            Total profit  Plan changes\n"
+                        "   1    0.00  no plan possible                \n"
+                        "   2  100.00  optimal                 584.00  *\n"
+                        "   3  200.00  optimal                1204.00  *\n"
+                        "   4  300.00  optimal                1790.00  *\n"
+                        "\n* the numbers to make differ from the step before.\n");
+    const Result csv = RunCli(folder, {"sweep", "plan.tkw", "--material", "W01", "--from", "0", "--to", "300",
+                                       "--steps", "4", "--csv"});
+    EXPECT_EQ(csv.status, 3);
+    const auto records = ReadCsv(csv.out);
+    ASSERT_EQ(records.size(), 5u) << csv.out;
+    EXPECT_EQ(records[0], (std::vector<std::string>{"Step", "Value", "Status", "Total profit", "Bound",
+                                                    "Plan changed", "C1", "T1"}));
+    EXPECT_EQ(records[1], (std::vector<std::string>{"1", "0", "infeasible", "", "", "no", "", ""}));
+    EXPECT_EQ(records[4], (std::vector<std::string>{"4", "300", "optimal", "1790", "1790", "yes", "100", "8"}));
+}
+
+TEST(Sweep, WrongCommandLines) {
+    TempFolder folder;
+    ASSERT_TRUE(WritePlanFile(*WorkedExample(), folder.FileText("plan.tkw")));
+    const std::vector<std::string> range{"--from", "1", "--to", "2", "--steps", "3"};
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"--material", "X9"}, "the plan has no material with the ID X9"},
+        {{"--production", "W01"}, "the plan has no production with the ID W01"},
+        {{"--material", "W01", "--production", "C1"}, "sweep takes either --material ID or --production ID"},
+        {{}, "sweep takes either --material ID or --production ID"},
+        {{"--material", "W01", "--steps", "1"}, "--steps takes a whole number from 2, not 1"},
+        {{"--material", "W01", "--from", "1,5"}, "--from takes a number, not 1,5"},
+        {{"--material", "W01", "--json", "--csv"}, "sweep takes --json or --csv, not both"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"sweep", "plan.tkw"};
+        args.insert(args.end(), range.begin(), range.end());
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(c.message);
+        const Result r = RunCli(folder, args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("tarnwick-cli: " + c.message + "\n", 0), 0u) << r.err;
+    }
+    const Result noSteps = RunCli(folder, {"sweep", "plan.tkw", "--material", "W01", "--from", "1", "--to", "2"});
+    EXPECT_EQ(noSteps.status, 2);
+    const Result missing = RunCli(folder, {"sweep", "missing.tkw", "--material", "W01", "--from", "1", "--to", "2",
+                                           "--steps", "2"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "Opening missing.tkw failed.\n");
+}
