@@ -6,6 +6,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "rules/entry_rules.h"
@@ -718,9 +719,16 @@ int Sweep(const std::vector<std::string>& args) {
     bool written = true;
     std::vector<int> lastMake;
     for (int i = 0; i < steps && written && !interrupted.Cancelled(); ++i) {
-        const double wanted = i + 1 == steps ? to : from + (to - from) * i / (steps - 1);
-        // As a plan holding that value would have it: a float, to two decimals.
-        *input = solver::WorkbookNumber(static_cast<float>(wanted));
+        // Weighted so that far-apart ends cannot overflow between them.
+        const double t = static_cast<double>(i) / (steps - 1);
+        const double wanted = i == 0 ? from : i + 1 == steps ? to : from * (1 - t) + to * t;
+        // As a plan holding that value would have it: a float, to two decimals. Beyond
+        // the float's range the plan would hold an infinity, which cannot be solved.
+        constexpr float kInfinity = std::numeric_limits<float>::infinity();
+        const float held = std::fabs(wanted) <= std::numeric_limits<float>::max() ? static_cast<float>(wanted)
+                           : wanted > 0                                           ? kInfinity
+                                                                                  : -kInfinity;
+        *input = solver::WorkbookNumber(held);
         SweepStep step;
         step.step = i + 1;
         step.value = *input;

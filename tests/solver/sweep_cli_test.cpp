@@ -155,6 +155,18 @@ TEST(Sweep, MarksWhereThePlanChangesAndSaysWhenNoPlanIsPossible) {
                                                     "Plan changed", "C1", "T1"}));
     EXPECT_EQ(records[1], (std::vector<std::string>{"1", "0", "infeasible", "", "", "no", "", ""}));
     EXPECT_EQ(records[4], (std::vector<std::string>{"4", "300", "optimal", "1790", "1790", "yes", "100", "8"}));
+
+    // Beyond the range a plan file can hold, a step cannot be solved, and the steps
+    // between far-apart ends stay finite.
+    const std::string huge = "1" + std::string(40, '0');
+    const Result far = RunCli(folder, {"sweep", "plan.tkw", "--production", "C1", "--from", "-" + huge, "--to", huge,
+                                       "--steps", "3", "--json"});
+    EXPECT_EQ(far.status, 3);
+    const std::vector<std::string> lines = Lines(far.out);
+    ASSERT_EQ(lines.size(), 4u) << far.out;
+    EXPECT_NE(lines[1].find("\"value\": null, \"status\": \"notSolvable\""), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("\"value\": 0, \"status\": \"optimal\""), std::string::npos) << lines[2];
+    EXPECT_NE(lines[3].find("\"status\": \"notSolvable\""), std::string::npos) << lines[3];
 }
 
 TEST(Sweep, WrongCommandLines) {
