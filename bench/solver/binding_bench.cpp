@@ -7,7 +7,7 @@
 // built-in solve's plan was below a peer's. Optima that two solvers prove must agree.
 //
 //   tarnwick_bench_binding [--time-limit S] [--sizes 30,100,200,500] [--plans N]
-//                          [--seed N] [--keep DIR] [benchmark flags]
+//                          [--seed N] [--keep DIR] [--peers glpsol,cbc] [benchmark flags]
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -44,6 +44,7 @@ struct Settings {
     int plans = 3;
     uint32_t seed = 1;
     std::string keep;  // a folder to keep the LP files in, or empty
+    std::string peers = "glpsol,cbc";
 };
 
 Settings& Options() {
@@ -153,20 +154,21 @@ Outcome SolveCbc(const std::string& lp, const std::filesystem::path& scratch) {
     // Wall-clock time, as the other solvers are limited by; cbc counts CPU time otherwise.
     o.ran = Run({TARNWICK_CBC, lp, "-timeMode", "elapsed", "sec", limit, "solve"}, log);
     o.seconds = Since(start);
-    // The LP file maximises; cbc prints the profit as it is posed, and the bound
-    // turned to a minimisation's, "Lower bound" of the negated profit.
+    // The LP file maximises, so cbc prints the profit and its bound as posed.
     for (const std::string& line : Lines(log)) {
         if (line.rfind("Result - Optimal solution found", 0) == 0) o.proved = true;
         if (const auto v = NumberAfter(line, "Objective value:"); v && line.rfind("Objective value:", 0) == 0) {
             o.hasPlan = true;
             o.profit = *v;
         }
-        if (const auto v = NumberAfter(line, "Lower bound:"); v && line.rfind("Lower bound:", 0) == 0) o.bound = -*v;
+        if (const auto v = NumberAfter(line, "Upper bound:"); v && line.rfind("Upper bound:", 0) == 0) o.bound = *v;
     }
     if (o.proved) o.bound = o.profit;
     return o;
 }
 #endif
+
+bool Wanted(Solver peer) { return ("," + Options().peers + ",").find(std::string(",") + kNames[peer] + ",") != std::string::npos; }
 
 std::string Describe(const Outcome& o) {
     char text[96];
@@ -220,10 +222,10 @@ void BM_BindingPlans(benchmark::State& state, int size) {
             row[kTarnwick] = SolveBuiltIn(model);
             ourSeconds += row[kTarnwick].seconds;
 #ifdef TARNWICK_GLPSOL
-            row[kGlpsol] = SolveGlpsol(lp, scratch);
+            if (Wanted(kGlpsol)) row[kGlpsol] = SolveGlpsol(lp, scratch);
 #endif
 #ifdef TARNWICK_CBC
-            row[kCbc] = SolveCbc(lp, scratch);
+            if (Wanted(kCbc)) row[kCbc] = SolveCbc(lp, scratch);
 #endif
             std::printf("  %d productions, seed %u:\n", size, seed);
             for (int s = 0; s < kSolvers; ++s) std::printf("    %-8s %s\n", kNames[s], Describe(row[s]).c_str());
@@ -233,6 +235,12 @@ void BM_BindingPlans(benchmark::State& state, int size) {
                         std::fabs(row[a].profit - row[b].profit) > 1e-6 * std::max(1.0, std::fabs(row[a].profit)))
                         std::printf("    OPTIMA DIFFER: %s %.2f, %s %.2f\n", kNames[a], row[a].profit, kNames[b],
                                     row[b].profit);
+            // A bound below a proved optimum would be a fault, as would a plan above one.
+            for (int s = 0; s < kSolvers; ++s)
+                for (int t = 0; t < kSolvers; ++t)
+                    if (s != t && row[t].proved && std::isfinite(row[s].bound) && row[s].bound < row[t].profit - 0.005)
+                        std::printf("    BOUND BELOW THE OPTIMUM: %s %.2f, %s proved %.2f\n", kNames[s], row[s].bound,
+                                    kNames[t], row[t].profit);
             std::fflush(stdout);
         }
     }
@@ -296,12 +304,14 @@ int main(int argc, char** argv) {
             settings.seed = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
         else if (arg == "--keep" && hasValue)
             settings.keep = argv[++i];
+        else if (arg == "--peers" && hasValue)
+            settings.peers = argv[++i];
         else
             rest.push_back(argv[i]);
     }
     if (settings.limit <= 0 || settings.plans < 1 || settings.sizes.empty() ||
         std::any_of(settings.sizes.begin(), settings.sizes.end(), [](int s) { return s < 1; })) {
-        std::fprintf(stderr, "usage: %s [--time-limit S] [--sizes 30,100,200,500] [--plans N] [--seed N] [--keep DIR]\n",
+        std::fprintf(stderr, "usage: %s [--time-limit S] [--sizes 30,100,200,500] [--plans N] [--seed N] [--keep DIR] [--peers glpsol,cbc]\n",
                      argv[0]);
         return 2;
     }

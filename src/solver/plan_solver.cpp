@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <sstream>
+#include <cstdlib>
 #include <string>
 
 #include <CbcCompareBase.hpp>
@@ -15,6 +17,8 @@
 #include <CbcTree.hpp>
 #include <CoinPackedMatrix.hpp>
 #include <OsiClpSolverInterface.hpp>
+
+#include "solver/rounded_plan.h"
 
 namespace tarnwick::solver {
 
@@ -80,6 +84,7 @@ struct SearchControl {
     double bound = HUGE_VAL;      // the tightest bound known: the relaxation's, then the search's
     bool hasPlan = false;
     double bestProfit = 0;        // of the best plan the search reported, when hasPlan
+    std::vector<int> startingPlan;  // the search starts from it, when not empty
 };
 
 class SearchEvents : public CbcEventHandler {
@@ -97,7 +102,7 @@ public:
         // its parent: the same search carried on, whose bound holds for every better
         // plan and whose nodes add to those of its parents. Most of a long search may
         // run there.
-        if (model_->parentModel() && model_ != ordered_) {
+        if (!getenv("XORDER") && model_->parentModel() && model_ != ordered_) {
             // CBC gives its restart an order of its own; ours serves there too.
             ordered_ = model_;
             NodeOrder order;
@@ -167,7 +172,7 @@ void LoadModel(const PlanModel& model, OsiClpSolverInterface& lp) {
 // production at the end of its range that uses the least, if that keeps every
 // material, then the profitable ones raised, best unit profit first, as far as the
 // materials allow.
-std::vector<double> StartingPlan(const PlanModel& model) {
+std::vector<int> StartingPlan(const PlanModel& model) {
     const size_t n = model.productions.size();
     std::vector<int> x(n);
     std::vector<double> use(model.materials.size(), 0.0);
@@ -198,7 +203,7 @@ std::vector<double> StartingPlan(const PlanModel& model) {
         x[k] += more;
         for (const ModelEntry& e : p.entries) use[e.material] += e.amountPerUnit * more;
     }
-    return std::vector<double>(x.begin(), x.end());
+    return x;
 }
 
 // CBC's own driver, as its command line runs it, in-process and silent, with a lean
@@ -217,8 +222,8 @@ void RunBranchAndCut(CbcModel& mip, SearchControl& control) {
     CbcMain0(mip, data);
     mip.setLogLevel(0);
     NodeOrder order;
-    mip.setNodeComparison(order);
-    if (const std::vector<double> start = StartingPlan(*control.model); !start.empty()) {
+    if (!getenv("XORDER")) mip.setNodeComparison(order);
+    if (const std::vector<int>& start = control.startingPlan; !start.empty()) {
         std::vector<std::pair<std::string, double>> named;
         for (size_t k = 0; k < start.size(); ++k)
             named.emplace_back(mip.solver()->getColName(static_cast<int>(k)), start[k]);
@@ -238,6 +243,7 @@ void RunBranchAndCut(CbcModel& mip, SearchControl& control) {
         args.insert(args.end(),
                     {"-seconds", std::to_string(static_cast<long long>(
                                      std::min(std::ceil(options.timeLimitSeconds), double(kMostCbcTakes))))});
+    if (const char* x = getenv("XARGS")) { std::istringstream in(x); for (std::string a; in >> a;) args.push_back(a); }
     args.insert(args.end(), {"-solve", "-quit"});
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
@@ -251,6 +257,7 @@ struct Relaxation {
     double profit = HUGE_VAL;
     std::vector<double> materials;
     std::vector<double> productions;
+    std::vector<double> plan;     // its numbers to make, fractions and all
 };
 
 // Solves the relaxation loaded in `lp`, which keeps its optimal basis for the search to
@@ -262,7 +269,11 @@ Relaxation SolveRelaxation(OsiClpSolverInterface& lp) {
     // pinned by the solver tests.
     const double* rowPrice = lp.getRowPrice();
     const double* reducedCost = lp.getReducedCost();
-    return {lp.getObjValue(), {rowPrice, rowPrice + lp.getNumRows()}, {reducedCost, reducedCost + lp.getNumCols()}};
+    const double* plan = lp.getColSolution();
+    return {lp.getObjValue(),
+            {rowPrice, rowPrice + lp.getNumRows()},
+            {reducedCost, reducedCost + lp.getNumCols()},
+            {plan, plan + lp.getNumCols()}};
 }
 
 void AddSensitivity(const Relaxation& prices, SolveResult& result) {
@@ -343,6 +354,22 @@ SolveResult Solve(const PlanModel& model, const SolveOptions& options, CancelTok
         control.cancel = cancel;
         control.start = start;
         control.bound = relaxation.profit;
+        // The better of two quick plans starts the search, so that one stopped early
+        // still has a plan and the search prunes by its profit from the first node.
+        // Rounding the relaxation wins by far where materials bind; it gets a small
+        // share of the time, as it is only a start.
+        const double share = options.timeLimitSeconds > 0 ? std::min(0.5, options.timeLimitSeconds / 10) : 0.5;
+        const auto deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(share));
+        std::optional<double> startingProfit;
+        std::vector<int> candidates[] = {StartingPlan(model),
+                                         RoundedPlan(model, relaxation.plan, relaxation.materials, deadline)};
+        for (std::vector<int>& plan : candidates) {
+            const std::optional<double> profit = PlanProfit(model, plan);
+            if (profit && (!startingProfit || *profit > *startingProfit)) {
+                startingProfit = profit;
+                control.startingPlan = std::move(plan);
+            }
+        }
         CbcModel mip(lp);
         RunBranchAndCut(mip, control);
         result.nodes = mip.getNodeCount();
