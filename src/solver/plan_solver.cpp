@@ -5,8 +5,6 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
-#include <sstream>
-#include <cstdlib>
 #include <string>
 
 #include <CbcCompareBase.hpp>
@@ -85,6 +83,10 @@ struct SearchControl {
     bool hasPlan = false;
     double bestProfit = 0;        // of the best plan the search reported, when hasPlan
     std::vector<int> startingPlan;  // the search starts from it, when not empty
+    const std::vector<double>* prices = nullptr;  // the materials' shadow prices, or empty
+    double improvedFrom = -HUGE_VAL;  // the profit of the last plan of the search's that was improved
+    std::vector<int> improved;        // a better plan for the search to take between nodes, or empty
+    double improvedProfit = 0;
 };
 
 class SearchEvents : public CbcEventHandler {
@@ -102,7 +104,7 @@ public:
         // its parent: the same search carried on, whose bound holds for every better
         // plan and whose nodes add to those of its parents. Most of a long search may
         // run there.
-        if (!getenv("XORDER") && model_->parentModel() && model_ != ordered_) {
+        if (model_->parentModel() && model_ != ordered_) {
             // CBC gives its restart an order of its own; ours serves there too.
             ordered_ = model_;
             NodeOrder order;
@@ -117,6 +119,7 @@ public:
             c.bestProfit = c.hasPlan ? std::max(c.bestProfit, BestProfit(*model_)) : BestProfit(*model_);
             c.hasPlan = true;
         }
+        if (!halt) ImproveBestPlan(c, which);
         const bool improved = which == solution || which == heuristicSolution;
         if (c.options->progress && (improved || seconds - c.lastReport >= 0.1)) {
             c.lastReport = seconds;
@@ -138,6 +141,38 @@ public:
     }
 
 private:
+    // Best bound first meets good plans late, and CBC's own plans are often a few
+    // exchanges short of better ones: each new plan is improved as the start was, in
+    // a few milliseconds, and handed back as the search's plan between nodes. Only
+    // where the search runs on the model as loaded, whose columns are the productions.
+    void ImproveBestPlan(SearchControl& c, CbcEvent which) {
+        const size_t n = c.model->productions.size();
+        if (model_->parentModel() || static_cast<size_t>(model_->getNumCols()) != n) return;
+        const double* own = model_->bestSolution();
+        if (!own) return;
+        const double ownProfit = BestProfit(*model_);
+        if (ownProfit > c.improvedFrom + 0.005) {
+            c.improvedFrom = ownProfit;
+            std::vector<int> plan(n);
+            for (size_t k = 0; k < n; ++k) plan[k] = static_cast<int>(std::lround(own[k]));
+            const auto deadline = Clock::now() + std::chrono::milliseconds(20);
+            std::vector<int> better = ImprovedPlan(*c.model, plan, *c.prices, deadline);
+            if (const std::optional<double> profit = PlanProfit(*c.model, better); profit && *profit > ownProfit + 0.005) {
+                c.improved = std::move(better);
+                c.improvedProfit = *profit;
+            }
+        }
+        // Between nodes only: a plan set while the search handles one of its own
+        // would re-enter it.
+        if (c.improved.empty() || (which != node && which != treeStatus)) return;
+        if (c.improvedProfit > ownProfit + 0.005) {
+            std::vector<double> values(c.improved.begin(), c.improved.end());
+            double objective = -c.improvedProfit;
+            model_->setBestSolution(CBC_ROUNDING, objective, values.data());
+        }
+        c.improved.clear();
+    }
+
     SearchControl* control_;
     CbcModel* ordered_ = nullptr;  // the restart given our order of nodes
 };
@@ -222,7 +257,7 @@ void RunBranchAndCut(CbcModel& mip, SearchControl& control) {
     CbcMain0(mip, data);
     mip.setLogLevel(0);
     NodeOrder order;
-    if (!getenv("XORDER")) mip.setNodeComparison(order);
+    mip.setNodeComparison(order);
     if (const std::vector<int>& start = control.startingPlan; !start.empty()) {
         std::vector<std::pair<std::string, double>> named;
         for (size_t k = 0; k < start.size(); ++k)
@@ -243,7 +278,6 @@ void RunBranchAndCut(CbcModel& mip, SearchControl& control) {
         args.insert(args.end(),
                     {"-seconds", std::to_string(static_cast<long long>(
                                      std::min(std::ceil(options.timeLimitSeconds), double(kMostCbcTakes))))});
-    if (const char* x = getenv("XARGS")) { std::istringstream in(x); for (std::string a; in >> a;) args.push_back(a); }
     args.insert(args.end(), {"-solve", "-quit"});
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
@@ -354,6 +388,7 @@ SolveResult Solve(const PlanModel& model, const SolveOptions& options, CancelTok
         control.cancel = cancel;
         control.start = start;
         control.bound = relaxation.profit;
+        control.prices = &relaxation.materials;
         // The better of two quick plans starts the search, so that one stopped early
         // still has a plan and the search prunes by its profit from the first node.
         // Rounding the relaxation wins by far where materials bind; it gets a small

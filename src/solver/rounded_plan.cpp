@@ -187,4 +187,13 @@ std::vector<int> RoundedPlan(const PlanModel& model, const std::vector<double>& 
     return PlanProfit(model, search.Plan()) ? search.Plan() : std::vector<int>{};
 }
 
+std::vector<int> ImprovedPlan(const PlanModel& model, const std::vector<int>& plan, const std::vector<double>& prices,
+                              Clock::time_point deadline) {
+    Search search(model, prices);
+    if (!search.Set(plan)) return plan;
+    search.Improve(deadline);
+    const std::optional<double> before = PlanProfit(model, plan), after = PlanProfit(model, search.Plan());
+    return after && before && *after > *before ? search.Plan() : plan;
+}
+
 }  // namespace tarnwick::solver

@@ -21,4 +21,9 @@ std::optional<double> PlanProfit(const PlanModel& model, const std::vector<int>&
 std::vector<int> RoundedPlan(const PlanModel& model, const std::vector<double>& relaxed,
                              const std::vector<double>& prices, std::chrono::steady_clock::time_point deadline);
 
+// The same exchanges from a plan that keeps every bound and material, for as long as
+// one earns more and `deadline` has not passed; the plan as it was when none does.
+std::vector<int> ImprovedPlan(const PlanModel& model, const std::vector<int>& plan, const std::vector<double>& prices,
+                              std::chrono::steady_clock::time_point deadline);
+
 }  // namespace tarnwick::solver
