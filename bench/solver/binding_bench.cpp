@@ -235,12 +235,18 @@ void BM_BindingPlans(benchmark::State& state, int size) {
                         std::fabs(row[a].profit - row[b].profit) > 1e-6 * std::max(1.0, std::fabs(row[a].profit)))
                         std::printf("    OPTIMA DIFFER: %s %.2f, %s %.2f\n", kNames[a], row[a].profit, kNames[b],
                                     row[b].profit);
-            // A bound below a proved optimum would be a fault, as would a plan above one.
-            for (int s = 0; s < kSolvers; ++s)
-                for (int t = 0; t < kSolvers; ++t)
-                    if (s != t && row[t].proved && std::isfinite(row[s].bound) && row[s].bound < row[t].profit - 0.005)
-                        std::printf("    BOUND BELOW THE OPTIMUM: %s %.2f, %s proved %.2f\n", kNames[s], row[s].bound,
-                                    kNames[t], row[t].profit);
+            // Our bound below an optimum a peer proved, or our plan above it, would be a
+            // fault. (glpsol prints its bound to seven digits only, so it is not judged.)
+            for (int peer = kGlpsol; peer < kSolvers; ++peer) {
+                const Outcome& ours = row[kTarnwick];
+                if (!row[peer].proved) continue;
+                if (std::isfinite(ours.bound) && ours.bound < row[peer].profit - 0.005)
+                    std::printf("    BOUND BELOW THE OPTIMUM: %.2f, %s proved %.2f\n", ours.bound, kNames[peer],
+                                row[peer].profit);
+                if (ours.hasPlan && ours.profit > row[peer].profit + 1e-6 * std::fabs(row[peer].profit))
+                    std::printf("    PLAN ABOVE THE OPTIMUM: %.2f, %s proved %.2f\n", ours.profit, kNames[peer],
+                                row[peer].profit);
+            }
             std::fflush(stdout);
         }
     }

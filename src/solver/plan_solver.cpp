@@ -24,6 +24,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How long a search runs without cuts before it starts again with them.
+constexpr double kLeanSeconds = 1.0;
+
 double Cents(double value) { return std::fabs(value) < 1e13 ? std::round(value * 100) / 100 : value; }
 
 // Prices this close to 0 are the solver's noise.
@@ -83,6 +86,10 @@ struct SearchControl {
     bool hasPlan = false;
     double bestProfit = 0;        // of the best plan the search reported, when hasPlan
     std::vector<int> startingPlan;  // the search starts from it, when not empty
+    bool cuts = false;              // whether this search adds cuts
+    double leanUntil = HUGE_VAL;    // seconds at which a search without cuts gives way to one with them
+    bool leanOver = false;          // it did
+    long long earlierNodes = 0;     // the nodes of the search that gave way
     const std::vector<double>* prices = nullptr;  // the materials' shadow prices, or empty
     double improvedFrom = -HUGE_VAL;  // the profit of the last plan of the search's that was improved
     std::vector<int> improved;        // a better plan for the search to take between nodes, or empty
@@ -111,7 +118,7 @@ public:
             model_->setNodeComparison(order);
             if (model_->tree()) model_->tree()->setComparison(*model_->nodeComparison());
         }
-        long long nodes = model_->getNodeCount();
+        long long nodes = c.earlierNodes + model_->getNodeCount();
         for (const CbcModel* parent = model_->parentModel(); parent; parent = parent->parentModel())
             nodes += parent->getNodeCount();
         TakeBound(c.bound, *model_);
@@ -135,6 +142,10 @@ public:
                                  c.bound - c.bestProfit <= c.options->relativeGap * std::fabs(c.bound);
         if (halt || closeEnough) {
             c.stoppedByUs = true;
+            return CbcAction::stop;
+        }
+        if (seconds >= c.leanUntil) {
+            c.leanOver = true;
             return CbcAction::stop;
         }
         return noAction;
@@ -266,7 +277,7 @@ void RunBranchAndCut(CbcModel& mip, SearchControl& control) {
     }
     // Wall-clock time throughout: it is what a limit means to the planner, and it
     // spares the driver a system call for CPU time at every node.
-    std::vector<std::string> args{"tarnwick", "-log", "0", "-timeMode", "elapsed", "-cutsOnOff", "off",
+    std::vector<std::string> args{"tarnwick", "-log", "0", "-timeMode", "elapsed", "-cutsOnOff", control.cuts ? "on" : "off",
                                   "-heuristicsOnOff", "off", "-roundingHeuristic", "on", "-trustPseudoCosts", "1"};
     // CBC keeps both limits as ints.
     constexpr long long kMostCbcTakes = 2147483647;
@@ -405,13 +416,33 @@ SolveResult Solve(const PlanModel& model, const SolveOptions& options, CancelTok
                 control.startingPlan = std::move(plan);
             }
         }
-        CbcModel mip(lp);
-        RunBranchAndCut(mip, control);
-        result.nodes = mip.getNodeCount();
-        if (const double* solution = mip.bestSolution()) best.assign(solution, solution + n);
-        if (mip.isProvenOptimal() && !best.empty() && !control.stoppedByUs) {
+        // Without cuts most plans are proved soonest; where materials really bind,
+        // cuts prove the optimum in half the time and more and lead to better plans,
+        // but they slow every easy plan down. So a search that has not ended after a
+        // second (a quarter of a shorter limit) starts again with cuts, from its best plan.
+        if (options.nodeLimit == 0)
+            control.leanUntil = std::min(kLeanSeconds, options.timeLimitSeconds > 0 ? options.timeLimitSeconds / 4 : HUGE_VAL);
+        auto mip = std::make_unique<CbcModel>(lp);
+        RunBranchAndCut(*mip, control);
+        if (control.leanOver && !control.stoppedByUs) {
+            if (const double* solution = mip->bestSolution()) {
+                std::vector<int> plan(n);
+                for (size_t k = 0; k < n; ++k) plan[k] = static_cast<int>(std::lround(solution[k]));
+                const std::optional<double> profit = PlanProfit(model, plan);
+                if (profit && (!startingProfit || *profit > *startingProfit)) control.startingPlan = std::move(plan);
+            }
+            TakeBound(control.bound, *mip);
+            control.earlierNodes = mip->getNodeCount();
+            control.leanUntil = HUGE_VAL;
+            control.cuts = true;
+            mip = std::make_unique<CbcModel>(lp);
+            RunBranchAndCut(*mip, control);
+        }
+        result.nodes = control.earlierNodes + mip->getNodeCount();
+        if (const double* solution = mip->bestSolution()) best.assign(solution, solution + n);
+        if (mip->isProvenOptimal() && !best.empty() && !control.stoppedByUs) {
             result.status = SolveStatus::Optimal;
-        } else if (mip.isProvenInfeasible() && !control.stoppedByUs) {
+        } else if (mip->isProvenInfeasible() && !control.stoppedByUs) {
             result.status = SolveStatus::Infeasible;
             // The simple checks found nothing, so it takes materials given back by
             // some productions, or whole numbers, to make the plan impossible.
@@ -423,7 +454,7 @@ SolveResult Solve(const PlanModel& model, const SolveOptions& options, CancelTok
         } else {
             result.status = best.empty() ? SolveStatus::StoppedWithoutPlan : SolveStatus::StoppedWithPlan;
             // The driver's own copy may not carry back the last bound it proved.
-            TakeBound(control.bound, mip);
+            TakeBound(control.bound, *mip);
             result.bound = control.bound;
         }
     }
