@@ -152,10 +152,11 @@ public:
     }
 
 private:
-    // Best bound first meets good plans late, and CBC's own plans are often a few
-    // exchanges short of better ones: each new plan is improved as the start was, in
-    // a few milliseconds, and handed back as the search's plan between nodes. Only
-    // where the search runs on the model as loaded, whose columns are the productions.
+    // Best bound first meets good plans late, and CBC's plans, the start among them,
+    // are often a few exchanges short of better ones: each new best plan is improved
+    // by exchanges for a few milliseconds and handed back as the search's plan between
+    // nodes. Only where the search runs on the model as loaded, whose columns are the
+    // productions.
     void ImproveBestPlan(SearchControl& c, CbcEvent which) {
         const size_t n = c.model->productions.size();
         if (model_->parentModel() || static_cast<size_t>(model_->getNumCols()) != n) return;
@@ -402,13 +403,11 @@ SolveResult Solve(const PlanModel& model, const SolveOptions& options, CancelTok
         control.prices = &relaxation.materials;
         // The better of two quick plans starts the search, so that one stopped early
         // still has a plan and the search prunes by its profit from the first node.
-        // Rounding the relaxation wins by far where materials bind; it gets a small
-        // share of the time, as it is only a start.
-        const double share = options.timeLimitSeconds > 0 ? std::min(0.5, options.timeLimitSeconds / 10) : 0.5;
-        const auto deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(share));
+        // Rounding the relaxation wins by far where materials bind; the search's
+        // first event improves it by exchanges, as it does each better plan.
         std::optional<double> startingProfit;
         std::vector<int> candidates[] = {StartingPlan(model),
-                                         RoundedPlan(model, relaxation.plan, relaxation.materials, deadline)};
+                                         RoundedPlan(model, relaxation.plan, relaxation.materials)};
         for (std::vector<int>& plan : candidates) {
             const std::optional<double> profit = PlanProfit(model, plan);
             if (profit && (!startingProfit || *profit > *startingProfit)) {

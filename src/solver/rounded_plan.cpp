@@ -106,7 +106,10 @@ public:
     // many more of another as then fit. Returns whether one was made.
     bool Exchange(Clock::time_point deadline) {
         std::vector<double> spare(m_);
-        for (size_t j = 0; j < n_; ++j) {
+        // Each pass goes on from the production of the last exchange, so that one
+        // exchange costs about one look at every production, not a pass from the top.
+        for (size_t looked = 0; looked < n_; ++looked) {
+            const size_t j = (next_ + looked) % n_;
             if (Clock::now() >= deadline) return false;
             const ModelProduction& q = model_.productions[j];
             for (int by = 1; by <= 2 && x_[j] - by >= q.minimum; ++by) {
@@ -121,6 +124,7 @@ public:
                     if (room > 0 && unit * room > lost + 1e-9) {
                         Change(j, -by);
                         Change(k, room);
+                        next_ = j;
                         return true;
                     }
                 }
@@ -129,9 +133,14 @@ public:
         return false;
     }
 
-    void Improve(Clock::time_point deadline) {
+    void Raise() {
         ShedLosses();
         Fill(ranked_);
+        Recount();
+    }
+
+    void Improve(Clock::time_point deadline) {
+        Raise();
         while (Exchange(deadline)) Fill(ranked_);
         Recount();
     }
@@ -147,6 +156,7 @@ private:
     double profit_ = 0;
     std::vector<double> efficiency_;
     std::vector<size_t> ranked_;
+    size_t next_ = 0;  // where the next look for an exchange begins
 };
 
 }  // namespace
@@ -167,7 +177,7 @@ std::optional<double> PlanProfit(const PlanModel& model, const std::vector<int>&
 }
 
 std::vector<int> RoundedPlan(const PlanModel& model, const std::vector<double>& relaxed,
-                             const std::vector<double>& prices, Clock::time_point deadline) {
+                             const std::vector<double>& prices) {
     const size_t n = model.productions.size();
     if (n == 0) return {};
     Search search(model, prices);
@@ -183,7 +193,7 @@ std::vector<int> RoundedPlan(const PlanModel& model, const std::vector<double>& 
         for (size_t k = 0; k < n; ++k) start[k] = model.productions[k].minimum;
         if (!search.Set(start)) return {};
     }
-    search.Improve(deadline);
+    search.Raise();
     return PlanProfit(model, search.Plan()) ? search.Plan() : std::vector<int>{};
 }
 

@@ -508,20 +508,25 @@ TEST(Solve, ATimeLimitBringsTheBestPlanAndABoundInTime) {
     }
 }
 
-TEST(RoundedPlan, KeepsEveryBoundAndMaterialAndComesCloseToTheOptimum) {
+TEST(RoundedPlan, KeepsEveryBoundAndMaterialAndExchangesComeCloseToTheOptimum) {
     Plan plan;
     GenerateBindingPlan(plan, 100, 11);
     const PlanModel model = BuildModel(plan);
     const SolveResult optimum = Solve(model);
     ASSERT_EQ(optimum.status, SolveStatus::Optimal);
     const auto later = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    // Without the relaxation, and from a relaxation whose rounding breaks every
-    // material (all maximums), it starts from the minimums.
+    // Without the relaxation's numbers to make, and with numbers whose rounding breaks
+    // every material (all maximums), it starts from the minimums.
+    std::vector<double> prices;
+    for (const MaterialResult& m : optimum.materials) prices.push_back(m.shadowPrice);
     std::vector<double> maximums;
     for (const ModelProduction& p : model.productions) maximums.push_back(p.maximum);
     for (const std::vector<double>& relaxed : {std::vector<double>{}, maximums}) {
         SCOPED_TRACE(relaxed.size());
-        const std::vector<int> rounded = RoundedPlan(model, relaxed, {}, later);
+        const std::vector<int> start = RoundedPlan(model, relaxed, prices);
+        const std::vector<int> rounded = ImprovedPlan(model, start, prices, later);
+        ASSERT_TRUE(PlanProfit(model, start));
+        EXPECT_GT(PlanProfit(model, rounded).value_or(-1), *PlanProfit(model, start));
         ASSERT_EQ(rounded.size(), model.productions.size());
         double profit = 0;
         std::vector<double> use(model.materials.size(), 0.0);
@@ -540,5 +545,5 @@ TEST(RoundedPlan, KeepsEveryBoundAndMaterialAndComesCloseToTheOptimum) {
     Plan tooLittle;
     AddMaterial(tooLittle, u"M", u"Metal", 5);
     AddProduction(tooLittle, u"P", u"Pan", 1, 2, 3, 9, {{u"M", 2}});
-    EXPECT_TRUE(RoundedPlan(BuildModel(tooLittle), {}, {}, later).empty());
+    EXPECT_TRUE(RoundedPlan(BuildModel(tooLittle), {}, {}).empty());
 }
