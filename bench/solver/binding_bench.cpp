@@ -168,7 +168,9 @@ Outcome SolveCbc(const std::string& lp, const std::filesystem::path& scratch) {
 }
 #endif
 
-bool Wanted(Solver peer) { return ("," + Options().peers + ",").find(std::string(",") + kNames[peer] + ",") != std::string::npos; }
+bool Wanted(Solver peer) {
+    return ("," + Options().peers + ",").find(std::string(",") + kNames[peer] + ",") != std::string::npos;
+}
 
 std::string Describe(const Outcome& o) {
     char text[96];
@@ -197,7 +199,8 @@ bool Below(const Outcome& ours, const Outcome& theirs) {
 
 void BM_BindingPlans(benchmark::State& state, int size) {
     const Settings& settings = Options();
-    std::filesystem::path scratch = settings.keep.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(settings.keep);
+    std::filesystem::path scratch =
+        settings.keep.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(settings.keep);
     std::string pattern = (scratch / "tarnwick-binding-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) {
         state.SkipWithError("no scratch folder");
@@ -212,7 +215,8 @@ void BM_BindingPlans(benchmark::State& state, int size) {
             const uint32_t seed = settings.seed + static_cast<uint32_t>(size) * 1000u + static_cast<uint32_t>(i);
             testing::GenerateBindingPlan(plan, size, seed);
             const solver::PlanModel model = solver::BuildModel(plan);
-            const std::string lp = (scratch / ("binding-" + std::to_string(size) + "-" + std::to_string(i) + ".lp")).string();
+            const std::string name = "binding-" + std::to_string(size) + "-" + std::to_string(i) + ".lp";
+            const std::string lp = (scratch / name).string();
             std::string reason;
             if (!solver::WriteLpFile(model, FromUtf8(lp), &reason)) {
                 state.SkipWithError(reason.c_str());
@@ -317,7 +321,9 @@ int main(int argc, char** argv) {
     }
     if (settings.limit <= 0 || settings.plans < 1 || settings.sizes.empty() ||
         std::any_of(settings.sizes.begin(), settings.sizes.end(), [](int s) { return s < 1; })) {
-        std::fprintf(stderr, "usage: %s [--time-limit S] [--sizes 30,100,200,500] [--plans N] [--seed N] [--keep DIR] [--peers glpsol,cbc]\n",
+        std::fprintf(stderr,
+                     "usage: %s [--time-limit S] [--sizes 30,100,200,500] [--plans N] [--seed N] [--keep DIR]"
+                     " [--peers glpsol,cbc]\n",
                      argv[0]);
         return 2;
     }

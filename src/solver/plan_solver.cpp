@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -24,7 +25,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long a search runs without cuts before it starts again with them.
+// How long a search runs without cuts before it starts again with them, in processor
+// time, so that a busy machine does not make an easy plan look hard.
 constexpr double kLeanSeconds = 1.0;
 
 double Cents(double value) { return std::fabs(value) < 1e13 ? std::round(value * 100) / 100 : value; }
@@ -33,6 +35,8 @@ double Cents(double value) { return std::fabs(value) < 1e13 ? std::round(value *
 double Clean(double value) { return std::fabs(value) < 1e-9 ? 0.0 : value; }
 
 double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+double ProcessorSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 // CBC minimises; the model it searches may be its own preprocessed copy, posed as a
 // minimisation of the negated profit, so values are taken in that sense and turned.
@@ -87,7 +91,11 @@ struct SearchControl {
     double bestProfit = 0;        // of the best plan the search reported, when hasPlan
     std::vector<int> startingPlan;  // the search starts from it, when not empty
     bool cuts = false;              // whether this search adds cuts
-    double leanUntil = HUGE_VAL;    // seconds at which a search without cuts gives way to one with them
+    // When a search without cuts gives way to one with them: seconds since the start,
+    // or processor seconds from `processorStart`.
+    double leanUntil = HUGE_VAL;
+    double leanProcessorSeconds = HUGE_VAL;
+    double processorStart = 0;
     bool leanOver = false;          // it did
     long long earlierNodes = 0;     // the nodes of the search that gave way
     const std::vector<double>* prices = nullptr;  // the materials' shadow prices, or empty
@@ -144,7 +152,10 @@ public:
             c.stoppedByUs = true;
             return CbcAction::stop;
         }
-        if (seconds >= c.leanUntil) {
+        // Processor time never runs ahead of the clock on this one thread, and asking
+        // for it at every node costs more than these nodes do.
+        if (seconds >= c.leanUntil ||
+            (seconds >= c.leanProcessorSeconds && ProcessorSeconds() - c.processorStart >= c.leanProcessorSeconds)) {
             c.leanOver = true;
             return CbcAction::stop;
         }
@@ -154,7 +165,7 @@ public:
 private:
     // Best bound first meets good plans late, and CBC's plans, the start among them,
     // are often a few exchanges short of better ones: each new best plan is improved
-    // by exchanges for a few milliseconds and handed back as the search's plan between
+    // by exchanges for a few milliseconds at most and handed back as the search's plan between
     // nodes. Only where the search runs on the model as loaded, whose columns are the
     // productions.
     void ImproveBestPlan(SearchControl& c, CbcEvent which) {
@@ -167,9 +178,14 @@ private:
             c.improvedFrom = ownProfit;
             std::vector<int> plan(n);
             for (size_t k = 0; k < n; ++k) plan[k] = static_cast<int>(std::lround(own[k]));
-            const auto deadline = Clock::now() + std::chrono::milliseconds(20);
+            // A tenth of the time so far, between 1 and 20 ms: a plan that is proved in
+            // a few milliseconds must not wait for its exchanges.
+            const double budget = std::clamp(0.1 * Since(c.start), 0.001, 0.02);
+            const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                     std::chrono::duration<double>(budget));
             std::vector<int> better = ImprovedPlan(*c.model, plan, *c.prices, deadline);
-            if (const std::optional<double> profit = PlanProfit(*c.model, better); profit && *profit > ownProfit + 0.005) {
+            const std::optional<double> profit = PlanProfit(*c.model, better);
+            if (profit && *profit > ownProfit + 0.005) {
                 c.improved = std::move(better);
                 c.improvedProfit = *profit;
             }
@@ -254,11 +270,13 @@ std::vector<int> StartingPlan(const PlanModel& model) {
 }
 
 // CBC's own driver, as its command line runs it, in-process and silent, with a lean
-// search suited to these models: a row per material and short integer ranges. Cuts
-// barely move their bound (a knapsack row yields little) while every cut row slows
-// each node, and of the heuristics only rounding pays for itself beside the starting
-// plan; the rest cost more time than the nodes they save. Trusting a variable's
-// pseudo-costs after one strong branch, not ten, saves more than it loses.
+// search suited to these models: a row per material and short integer ranges. On
+// most plans cuts barely move their bound (a knapsack row yields little) while every
+// cut row slows each node, so only a search that runs long adds them (see Solve). Of
+// CBC's heuristics only rounding pays for itself beside the starting plan and the
+// exchanges; the rest cost more time than the nodes they save, on binding plans too.
+// Trusting a variable's pseudo-costs after one strong branch, not ten, saves more
+// than it loses.
 void RunBranchAndCut(CbcModel& mip, SearchControl& control) {
     const SolveOptions& options = *control.options;
     SearchEvents events(&control);
@@ -278,8 +296,9 @@ void RunBranchAndCut(CbcModel& mip, SearchControl& control) {
     }
     // Wall-clock time throughout: it is what a limit means to the planner, and it
     // spares the driver a system call for CPU time at every node.
-    std::vector<std::string> args{"tarnwick", "-log", "0", "-timeMode", "elapsed", "-cutsOnOff", control.cuts ? "on" : "off",
-                                  "-heuristicsOnOff", "off", "-roundingHeuristic", "on", "-trustPseudoCosts", "1"};
+    std::vector<std::string> args{"tarnwick", "-log", "0", "-timeMode", "elapsed", "-cutsOnOff",
+                                  control.cuts ? "on" : "off", "-heuristicsOnOff", "off", "-roundingHeuristic", "on",
+                                  "-trustPseudoCosts", "1"};
     // CBC keeps both limits as ints.
     constexpr long long kMostCbcTakes = 2147483647;
     if (options.nodeLimit > 0)
@@ -416,14 +435,18 @@ SolveResult Solve(const PlanModel& model, const SolveOptions& options, CancelTok
             }
         }
         // Without cuts most plans are proved soonest; where materials really bind,
-        // cuts prove the optimum in half the time and more and lead to better plans,
+        // cuts prove the optimum in half the time or less and lead to better plans,
         // but they slow every easy plan down. So a search that has not ended after a
-        // second (a quarter of a shorter limit) starts again with cuts, from its best plan.
-        if (options.nodeLimit == 0)
-            control.leanUntil = std::min(kLeanSeconds, options.timeLimitSeconds > 0 ? options.timeLimitSeconds / 4 : HUGE_VAL);
+        // second (a quarter of a shorter limit) starts again with cuts, from its best
+        // plan. A node limit counts the nodes of one search, so it keeps to one.
+        if (options.nodeLimit == 0) {
+            control.processorStart = ProcessorSeconds();
+            control.leanProcessorSeconds = kLeanSeconds;
+            if (options.timeLimitSeconds > 0) control.leanUntil = options.timeLimitSeconds / 4;
+        }
         auto mip = std::make_unique<CbcModel>(lp);
         RunBranchAndCut(*mip, control);
-        if (control.leanOver && !control.stoppedByUs) {
+        if (control.leanOver && !control.stoppedByUs && !mip->isProvenOptimal() && !mip->isProvenInfeasible()) {
             if (const double* solution = mip->bestSolution()) {
                 std::vector<int> plan(n);
                 for (size_t k = 0; k < n; ++k) plan[k] = static_cast<int>(std::lround(solution[k]));
@@ -432,7 +455,7 @@ SolveResult Solve(const PlanModel& model, const SolveOptions& options, CancelTok
             }
             TakeBound(control.bound, *mip);
             control.earlierNodes = mip->getNodeCount();
-            control.leanUntil = HUGE_VAL;
+            control.leanUntil = control.leanProcessorSeconds = HUGE_VAL;
             control.cuts = true;
             mip = std::make_unique<CbcModel>(lp);
             RunBranchAndCut(*mip, control);

@@ -72,9 +72,10 @@ public:
         const ModelProduction& p = model_.productions[k];
         double room = p.maximum - x_[k];
         for (const ModelEntry& e : p.entries)
-            if (e.amountPerUnit > 0)
-                room = std::min(room, std::floor((spare[e.material] + Tolerance(model_.materials[e.material].available)) /
-                                                 e.amountPerUnit));
+            if (e.amountPerUnit > 0) {
+                const double left = spare[e.material] + Tolerance(model_.materials[e.material].available);
+                room = std::min(room, std::floor(left / e.amountPerUnit));
+            }
         return room > 0 ? static_cast<int>(room) : 0;
     }
 

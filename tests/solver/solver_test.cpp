@@ -536,7 +536,8 @@ TEST(RoundedPlan, KeepsEveryBoundAndMaterialAndExchangesComeCloseToTheOptimum) {
             profit += model.productions[k].unitProfit * rounded[k];
             for (const ModelEntry& e : model.productions[k].entries) use[e.material] += e.amountPerUnit * rounded[k];
         }
-        for (size_t j = 0; j < use.size(); ++j) EXPECT_LE(use[j], model.materials[j].available + 1e-6) << "material " << j;
+        for (size_t j = 0; j < use.size(); ++j)
+            EXPECT_LE(use[j], model.materials[j].available + 1e-6) << "material " << j;
         EXPECT_NEAR(PlanProfit(model, rounded).value_or(-1), profit, 1e-6);
         EXPECT_GE(profit, 0.99 * optimum.totalProfit);
     }
