@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-charts-dev libgl-dev
-  coinor-libcbc-dev glpk-utils poppler-utils
+  coinor-libcbc-dev coinor-cbc glpk-utils poppler-utils
   libexpat1-dev clang libclang-rt-14-dev
   fonts-liberation locales xvfb xauth
 )

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,7 @@
 
 #include "solver/conflict.h"
 #include "solver/ranging.h"
+#include "solver/rounded_plan.h"
 
 namespace tarnwick::solver {
 
@@ -25,12 +27,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How long a search runs without cuts before it starts again with them, in processor
+// time, so that a busy machine does not make an easy plan look hard.
+constexpr double kLeanSeconds = 1.0;
+
 double Cents(double value) { return std::fabs(value) < 1e13 ? std::round(value * 100) / 100 : value; }
 
 // Prices this close to 0 are the solver's noise.
 double Clean(double value) { return std::fabs(value) < 1e-9 ? 0.0 : value; }
 
 double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+double ProcessorSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 // CBC minimises; the model it searches may be its own preprocessed copy, posed as a
 // minimisation of the negated profit, so values are taken in that sense and turned.
@@ -83,6 +91,19 @@ struct SearchControl {
     double bound = HUGE_VAL;      // the tightest bound known: the relaxation's, then the search's
     bool hasPlan = false;
     double bestProfit = 0;        // of the best plan the search reported, when hasPlan
+    std::vector<int> startingPlan;  // the search starts from it, when not empty
+    bool cuts = false;              // whether this search adds cuts
+    // When a search without cuts gives way to one with them: seconds since the start,
+    // or processor seconds from `processorStart`.
+    double leanUntil = HUGE_VAL;
+    double leanProcessorSeconds = HUGE_VAL;
+    double processorStart = 0;
+    bool leanOver = false;          // it did
+    long long earlierNodes = 0;     // the nodes of the search that gave way
+    const std::vector<double>* prices = nullptr;  // the materials' shadow prices, or empty
+    double improvedFrom = -HUGE_VAL;  // the profit of the last plan of the search's that was improved
+    std::vector<int> improved;        // a better plan for the search to take between nodes, or empty
+    double improvedProfit = 0;
 };
 
 class SearchEvents : public CbcEventHandler {
@@ -107,7 +128,7 @@ public:
             model_->setNodeComparison(order);
             if (model_->tree()) model_->tree()->setComparison(*model_->nodeComparison());
         }
-        long long nodes = model_->getNodeCount();
+        long long nodes = c.earlierNodes + model_->getNodeCount();
         for (const CbcModel* parent = model_->parentModel(); parent; parent = parent->parentModel())
             nodes += parent->getNodeCount();
         TakeBound(c.bound, *model_);
@@ -115,6 +136,7 @@ public:
             c.bestProfit = c.hasPlan ? std::max(c.bestProfit, BestProfit(*model_)) : BestProfit(*model_);
             c.hasPlan = true;
         }
+        if (!halt) ImproveBestPlan(c, which);
         const bool improved = which == solution || which == heuristicSolution;
         if (c.options->progress && (improved || seconds - c.lastReport >= 0.1)) {
             c.lastReport = seconds;
@@ -132,10 +154,55 @@ public:
             c.stoppedByUs = true;
             return CbcAction::stop;
         }
+        // Processor time never runs ahead of the clock on this one thread, and asking
+        // for it at every node costs more than these nodes do.
+        if (seconds >= c.leanUntil ||
+            (seconds >= c.leanProcessorSeconds && ProcessorSeconds() - c.processorStart >= c.leanProcessorSeconds)) {
+            c.leanOver = true;
+            return CbcAction::stop;
+        }
         return noAction;
     }
 
 private:
+    // Best bound first meets good plans late, and CBC's plans, the start among them,
+    // are often a few exchanges short of better ones: each new best plan is improved
+    // by exchanges for a few milliseconds at most and handed back as the search's plan between
+    // nodes. Only where the search runs on the model as loaded, whose columns are the
+    // productions.
+    void ImproveBestPlan(SearchControl& c, CbcEvent which) {
+        const size_t n = c.model->productions.size();
+        if (model_->parentModel() || static_cast<size_t>(model_->getNumCols()) != n) return;
+        const double* own = model_->bestSolution();
+        if (!own) return;
+        const double ownProfit = BestProfit(*model_);
+        if (ownProfit > c.improvedFrom + 0.005) {
+            c.improvedFrom = ownProfit;
+            std::vector<int> plan(n);
+            for (size_t k = 0; k < n; ++k) plan[k] = static_cast<int>(std::lround(own[k]));
+            // A tenth of the time so far, between 1 and 20 ms: a plan that is proved in
+            // a few milliseconds must not wait for its exchanges.
+            const double budget = std::clamp(0.1 * Since(c.start), 0.001, 0.02);
+            const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                     std::chrono::duration<double>(budget));
+            std::vector<int> better = ImprovedPlan(*c.model, plan, *c.prices, deadline);
+            const std::optional<double> profit = PlanProfit(*c.model, better);
+            if (profit && *profit > ownProfit + 0.005) {
+                c.improved = std::move(better);
+                c.improvedProfit = *profit;
+            }
+        }
+        // Between nodes only: a plan set while the search handles one of its own
+        // would re-enter it.
+        if (c.improved.empty() || (which != node && which != treeStatus)) return;
+        if (c.improvedProfit > ownProfit + 0.005) {
+            std::vector<double> values(c.improved.begin(), c.improved.end());
+            double objective = -c.improvedProfit;
+            model_->setBestSolution(CBC_ROUNDING, objective, values.data());
+        }
+        c.improved.clear();
+    }
+
     SearchControl* control_;
     CbcModel* ordered_ = nullptr;  // the restart given our order of nodes
 };
@@ -170,7 +237,7 @@ void LoadModel(const PlanModel& model, OsiClpSolverInterface& lp) {
 // production at the end of its range that uses the least, if that keeps every
 // material, then the profitable ones raised, best unit profit first, as far as the
 // materials allow.
-std::vector<double> StartingPlan(const PlanModel& model) {
+std::vector<int> StartingPlan(const PlanModel& model) {
     const size_t n = model.productions.size();
     std::vector<int> x(n);
     std::vector<double> use(model.materials.size(), 0.0);
@@ -201,15 +268,17 @@ std::vector<double> StartingPlan(const PlanModel& model) {
         x[k] += more;
         for (const ModelEntry& e : p.entries) use[e.material] += e.amountPerUnit * more;
     }
-    return std::vector<double>(x.begin(), x.end());
+    return x;
 }
 
 // CBC's own driver, as its command line runs it, in-process and silent, with a lean
-// search suited to these models: a row per material and short integer ranges. Cuts
-// barely move their bound (a knapsack row yields little) while every cut row slows
-// each node, and of the heuristics only rounding pays for itself beside the starting
-// plan; the rest cost more time than the nodes they save. Trusting a variable's
-// pseudo-costs after one strong branch, not ten, saves more than it loses.
+// search suited to these models: a row per material and short integer ranges. On
+// most plans cuts barely move their bound (a knapsack row yields little) while every
+// cut row slows each node, so only a search that runs long adds them (see Solve). Of
+// CBC's heuristics only rounding pays for itself beside the starting plan and the
+// exchanges; the rest cost more time than the nodes they save, on binding plans too.
+// Trusting a variable's pseudo-costs after one strong branch, not ten, saves more
+// than it loses.
 void RunBranchAndCut(CbcModel& mip, SearchControl& control) {
     const SolveOptions& options = *control.options;
     SearchEvents events(&control);
@@ -221,7 +290,7 @@ void RunBranchAndCut(CbcModel& mip, SearchControl& control) {
     mip.setLogLevel(0);
     NodeOrder order;
     mip.setNodeComparison(order);
-    if (const std::vector<double> start = StartingPlan(*control.model); !start.empty()) {
+    if (const std::vector<int>& start = control.startingPlan; !start.empty()) {
         std::vector<std::pair<std::string, double>> named;
         for (size_t k = 0; k < start.size(); ++k)
             named.emplace_back(mip.solver()->getColName(static_cast<int>(k)), start[k]);
@@ -229,8 +298,9 @@ void RunBranchAndCut(CbcModel& mip, SearchControl& control) {
     }
     // Wall-clock time throughout: it is what a limit means to the planner, and it
     // spares the driver a system call for CPU time at every node.
-    std::vector<std::string> args{"tarnwick", "-log", "0", "-timeMode", "elapsed", "-cutsOnOff", "off",
-                                  "-heuristicsOnOff", "off", "-roundingHeuristic", "on", "-trustPseudoCosts", "1"};
+    std::vector<std::string> args{"tarnwick", "-log", "0", "-timeMode", "elapsed", "-cutsOnOff",
+                                  control.cuts ? "on" : "off", "-heuristicsOnOff", "off", "-roundingHeuristic", "on",
+                                  "-trustPseudoCosts", "1"};
     // CBC keeps both limits as ints.
     constexpr long long kMostCbcTakes = 2147483647;
     if (options.nodeLimit > 0)
@@ -254,6 +324,7 @@ struct Relaxation {
     double profit = HUGE_VAL;
     std::vector<double> materials;
     std::vector<double> productions;
+    std::vector<double> plan;     // its numbers to make, fractions and all
 };
 
 // Solves the relaxation loaded in `lp`, which keeps its optimal basis for the search to
@@ -265,7 +336,11 @@ Relaxation SolveRelaxation(OsiClpSolverInterface& lp) {
     // pinned by the solver tests.
     const double* rowPrice = lp.getRowPrice();
     const double* reducedCost = lp.getReducedCost();
-    return {lp.getObjValue(), {rowPrice, rowPrice + lp.getNumRows()}, {reducedCost, reducedCost + lp.getNumCols()}};
+    const double* plan = lp.getColSolution();
+    return {lp.getObjValue(),
+            {rowPrice, rowPrice + lp.getNumRows()},
+            {reducedCost, reducedCost + lp.getNumCols()},
+            {plan, plan + lp.getNumCols()}};
 }
 
 void AddSensitivity(const Relaxation& prices, SolveResult& result) {
@@ -346,13 +421,52 @@ SolveResult Solve(const PlanModel& model, const SolveOptions& options, CancelTok
         control.cancel = cancel;
         control.start = start;
         control.bound = relaxation.profit;
-        CbcModel mip(lp);
-        RunBranchAndCut(mip, control);
-        result.nodes = mip.getNodeCount();
-        if (const double* solution = mip.bestSolution()) best.assign(solution, solution + n);
-        if (mip.isProvenOptimal() && !best.empty() && !control.stoppedByUs) {
+        control.prices = &relaxation.materials;
+        // The better of two quick plans starts the search, so that one stopped early
+        // still has a plan and the search prunes by its profit from the first node.
+        // Rounding the relaxation wins by far where materials bind; the search's
+        // first event improves it by exchanges, as it does each better plan.
+        std::optional<double> startingProfit;
+        std::vector<int> candidates[] = {StartingPlan(model),
+                                         RoundedPlan(model, relaxation.plan, relaxation.materials)};
+        for (std::vector<int>& plan : candidates) {
+            const std::optional<double> profit = PlanProfit(model, plan);
+            if (profit && (!startingProfit || *profit > *startingProfit)) {
+                startingProfit = profit;
+                control.startingPlan = std::move(plan);
+            }
+        }
+        // Without cuts most plans are proved soonest; where materials really bind,
+        // cuts prove the optimum in half the time or less and lead to better plans,
+        // but they slow every easy plan down. So a search that has not ended after a
+        // second (a quarter of a shorter limit) starts again with cuts, from its best
+        // plan. A node limit counts the nodes of one search, so it keeps to one.
+        if (options.nodeLimit == 0) {
+            control.processorStart = ProcessorSeconds();
+            control.leanProcessorSeconds = kLeanSeconds;
+            if (options.timeLimitSeconds > 0) control.leanUntil = options.timeLimitSeconds / 4;
+        }
+        auto mip = std::make_unique<CbcModel>(lp);
+        RunBranchAndCut(*mip, control);
+        if (control.leanOver && !control.stoppedByUs && !mip->isProvenOptimal() && !mip->isProvenInfeasible()) {
+            if (const double* solution = mip->bestSolution()) {
+                std::vector<int> plan(n);
+                for (size_t k = 0; k < n; ++k) plan[k] = static_cast<int>(std::lround(solution[k]));
+                const std::optional<double> profit = PlanProfit(model, plan);
+                if (profit && (!startingProfit || *profit > *startingProfit)) control.startingPlan = std::move(plan);
+            }
+            TakeBound(control.bound, *mip);
+            control.earlierNodes = mip->getNodeCount();
+            control.leanUntil = control.leanProcessorSeconds = HUGE_VAL;
+            control.cuts = true;
+            mip = std::make_unique<CbcModel>(lp);
+            RunBranchAndCut(*mip, control);
+        }
+        result.nodes = control.earlierNodes + mip->getNodeCount();
+        if (const double* solution = mip->bestSolution()) best.assign(solution, solution + n);
+        if (mip->isProvenOptimal() && !best.empty() && !control.stoppedByUs) {
             result.status = SolveStatus::Optimal;
-        } else if (mip.isProvenInfeasible() && !control.stoppedByUs) {
+        } else if (mip->isProvenInfeasible() && !control.stoppedByUs) {
             result.status = SolveStatus::Infeasible;
             // The simple checks found nothing, so it takes materials given back by
             // some productions, or whole numbers, to make the plan impossible.
@@ -364,7 +478,7 @@ SolveResult Solve(const PlanModel& model, const SolveOptions& options, CancelTok
         } else {
             result.status = best.empty() ? SolveStatus::StoppedWithoutPlan : SolveStatus::StoppedWithPlan;
             // The driver's own copy may not carry back the last bound it proved.
-            TakeBound(control.bound, mip);
+            TakeBound(control.bound, *mip);
             result.bound = control.bound;
         }
     }

@@ -11,6 +11,7 @@
 #include <CbcModel.hpp>
 #include <OsiClpSolverInterface.hpp>
 
+#include "binding_plan.h"
 #include "model/demo_plan.h"
 #include "plan_builder.h"
 #include "scaled_plan.h"
@@ -54,6 +55,9 @@ std::vector<Named> Plans() {
     auto scaled = std::make_unique<Plan>();
     GenerateScaledPlan(*scaled, 60, fresh);
     plans.push_back({"60 productions", std::move(scaled)});
+    auto binding = std::make_unique<Plan>();
+    GenerateBindingPlan(*binding, 30, 7);
+    plans.push_back({"30 productions, binding materials", std::move(binding)});
     auto onlyMaterials = std::make_unique<Plan>();
     AddMaterial(*onlyMaterials, u"A", u"Ash", 7);
     plans.push_back({"no productions", std::move(onlyMaterials)});

@@ -6,11 +6,14 @@
 #include <limits>
 #include <optional>
 #include <thread>
+#include <chrono>
 
+#include "binding_plan.h"
 #include "model/demo_plan.h"
 #include "plan_builder.h"
 #include "scaled_plan.h"
 #include "solver/plan_solver.h"
+#include "solver/rounded_plan.h"
 #include "text/number.h"
 
 using namespace tarnwick;
@@ -218,6 +221,21 @@ TEST(Solve, SmallRandomPlansMatchEnumeration) {
     // The mix is part of the test: both kinds must have been seen in numbers.
     EXPECT_GT(feasible, 100);
     EXPECT_GT(infeasible, 20);
+}
+
+TEST(Solve, SmallBindingPlansMatchEnumeration) {
+    for (const uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        SCOPED_TRACE(seed);
+        Plan plan;
+        GenerateBindingPlan(plan, 6, seed);
+        const PlanModel model = BuildModel(plan);
+        const SolveResult result = Solve(model);
+        ASSERT_EQ(result.status, SolveStatus::Optimal);
+        ExpectConsistentPlan(model, result);
+        const std::optional<double> best = BestProfitByEnumeration(model);
+        ASSERT_TRUE(best);
+        EXPECT_NEAR(result.totalProfit, *best, 1e-6);
+    }
 }
 
 TEST(Solve, SaysWhyAPlanIsInfeasible) {
@@ -467,4 +485,66 @@ TEST(Solve, LimitsStopTheSearch) {
         ExpectConsistentPlan(model, result);
         EXPECT_GE(result.bound, result.totalProfit - 1e-6);
     }
+}
+
+TEST(Solve, ATimeLimitBringsTheBestPlanAndABoundInTime) {
+    // Materials that bind on 500 productions: proving the optimum takes far longer.
+    Plan plan;
+    GenerateBindingPlan(plan, 500, 500002);
+    const PlanModel model = BuildModel(plan);
+    SolveOptions options;
+    options.timeLimitSeconds = 2;
+    const auto start = std::chrono::steady_clock::now();
+    const SolveResult result = Solve(model, options);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, options.timeLimitSeconds + 1);
+    ExpectConsistentPlan(model, result);
+    if (result.status == SolveStatus::StoppedWithPlan) {
+        EXPECT_GE(result.bound, result.totalProfit);
+        // The relaxation alone is far looser than any bound the search ends with.
+        EXPECT_LT(result.bound - result.totalProfit, 1e-3 * result.totalProfit);
+    } else {
+        EXPECT_EQ(result.status, SolveStatus::Optimal);
+    }
+}
+
+TEST(RoundedPlan, KeepsEveryBoundAndMaterialAndExchangesComeCloseToTheOptimum) {
+    Plan plan;
+    GenerateBindingPlan(plan, 100, 11);
+    const PlanModel model = BuildModel(plan);
+    const SolveResult optimum = Solve(model);
+    ASSERT_EQ(optimum.status, SolveStatus::Optimal);
+    const auto later = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // Without the relaxation's numbers to make, and with numbers whose rounding breaks
+    // every material (all maximums), it starts from the minimums.
+    std::vector<double> prices;
+    for (const MaterialResult& m : optimum.materials) prices.push_back(m.shadowPrice);
+    std::vector<double> maximums;
+    for (const ModelProduction& p : model.productions) maximums.push_back(p.maximum);
+    for (const std::vector<double>& relaxed : {std::vector<double>{}, maximums}) {
+        SCOPED_TRACE(relaxed.size());
+        const std::vector<int> start = RoundedPlan(model, relaxed, prices);
+        const std::vector<int> rounded = ImprovedPlan(model, start, prices, later);
+        ASSERT_TRUE(PlanProfit(model, start));
+        EXPECT_GT(PlanProfit(model, rounded).value_or(-1), *PlanProfit(model, start));
+        ASSERT_EQ(rounded.size(), model.productions.size());
+        double profit = 0;
+        std::vector<double> use(model.materials.size(), 0.0);
+        for (size_t k = 0; k < rounded.size(); ++k) {
+            EXPECT_GE(rounded[k], model.productions[k].minimum);
+            EXPECT_LE(rounded[k], model.productions[k].maximum);
+            profit += model.productions[k].unitProfit * rounded[k];
+            for (const ModelEntry& e : model.productions[k].entries) use[e.material] += e.amountPerUnit * rounded[k];
+        }
+        for (size_t j = 0; j < use.size(); ++j)
+            EXPECT_LE(use[j], model.materials[j].available + 1e-6) << "material " << j;
+        EXPECT_NEAR(PlanProfit(model, rounded).value_or(-1), profit, 1e-6);
+        EXPECT_GE(profit, 0.99 * optimum.totalProfit);
+    }
+
+    // No plan at all when even the minimums need more than is available.
+    Plan tooLittle;
+    AddMaterial(tooLittle, u"M", u"Metal", 5);
+    AddProduction(tooLittle, u"P", u"Pan", 1, 2, 3, 9, {{u"M", 2}});
+    EXPECT_TRUE(RoundedPlan(BuildModel(tooLittle), {}, {}).empty());
 }
