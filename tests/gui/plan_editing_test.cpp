@@ -16,6 +16,7 @@
 
 #include "app/command_ids.h"
 #include "dialogs/cdlgmaterials.h"
+#include "model/demo_plan.h"
 #include "planfile/plan_file.h"
 #include "platform/text_edge.h"
 #include "support/app_fixture.h"
@@ -79,14 +80,27 @@ void WriteFixturePlan(const QString& path) {
     QVERIFY(tarnwick::WritePlanFile(plan, ToText(path)));
 }
 
+// The demo plan as the generator makes it first: names that no two share in any case.
+void WriteDemoPlan(const QString& path) {
+    tarnwick::Plan plan;
+    tarnwick::RandomSource random;
+    tarnwick::GenerateDemoPlan(plan, random);
+    plan.name = u"Fixture";  // a plan read is named after its file
+    QVERIFY(tarnwick::WritePlanFile(plan, ToText(path)));
+}
+
 struct Fixture : AppFixture {
     QString original;  // the plan file as it was opened
     CTarnwickDoc* doc = nullptr;
+    // What the plan saved as when it was opened. The reader files records as Add does,
+    // so names equal but for letter case come back in the other order than written.
+    QByteArray opened;
 
-    Fixture() {
+    explicit Fixture(void (*write)(const QString&) = WriteFixturePlan) {
         original = env.Path(QStringLiteral("Fixture.tkw"));
-        WriteFixturePlan(original);
+        write(original);
         doc = OpenPlan(original);
+        if (doc) opened = SavedBytes(QStringLiteral("opened.tkw"));
     }
 
     CLeftView& Tree() const { return *AppFixture::Tree(); }
@@ -184,6 +198,7 @@ class PlanEditingTest : public QObject {
     Q_OBJECT
 private slots:
     void undoingEveryEditGivesBackTheOpenedFile();
+    void demoPlanFileComesBackByteForByte();
     void modifiedFlagFollowsTheSavedState();
     void editMenuNamesTheStepToUndo();
     void deleteProductionAsksAndUndoPutsItBack();
@@ -198,8 +213,7 @@ private slots:
 void PlanEditingTest::undoingEveryEditGivesBackTheOpenedFile() {
     Fixture fx;
     QVERIFY(fx.doc);
-    const QByteArray opened = FileBytes(fx.original);
-    QCOMPARE(fx.SavedBytes(QStringLiteral("same.tkw")), opened);
+    const QByteArray opened = fx.opened;
     fx.env.questionAnswer = true;
 
     // One edit of every kind, each through the widgets a user works with.
@@ -232,8 +246,8 @@ void PlanEditingTest::undoingEveryEditGivesBackTheOpenedFile() {
     Press(edit, platform::kIdOk);
     AppFixture::Pump();
 
-    QCOMPARE(fx.ProductionIds(), (QStringList{QStringLiteral("P3"), QStringLiteral("P1"), QStringLiteral("P9")}));
-    QCOMPARE(fx.Plan().productions.head->label, tarnwick::Text(u"chair[1,70]"));
+    QCOMPARE(fx.ProductionIds(), (QStringList{QStringLiteral("P1"), QStringLiteral("P3"), QStringLiteral("P9")}));
+    QCOMPARE(fx.Plan().productions.FindById(u"P3")->label, tarnwick::Text(u"chair[1,70]"));
     QCOMPARE(fx.Plan().materials.FindById(u"G")->price, 2.5f);
     const int steps = fx.Stack().count();
     QCOMPARE(steps, 9);
@@ -255,6 +269,37 @@ void PlanEditingTest::undoingEveryEditGivesBackTheOpenedFile() {
     fx.ShowMatrix();
     QCOMPARE(fx.Shown(QStringLiteral("Stool"), QStringLiteral("Steel")), QStringLiteral("9.00"));
     QVERIFY(!fx.Cell(QStringLiteral("Table"), QStringLiteral("Steel")).isValid());
+}
+
+void PlanEditingTest::demoPlanFileComesBackByteForByte() {
+    Fixture fx(WriteDemoPlan);
+    QVERIFY(fx.doc);
+    const QByteArray file = FileBytes(fx.original);
+    QCOMPARE(fx.opened, file);
+    fx.env.questionAnswer = true;
+    fx.ShowMatrix();
+    fx.TypeIntoCell(fx.Cell(QStringLiteral("P3"), QStringLiteral("M7")), QStringLiteral("77.7"));
+    fx.TypeIntoCell(fx.Cell(QStringLiteral("P4"), QStringLiteral("M2")), QString());
+    fx.TypeIntoCell(fx.Cell(QStringLiteral("Available Resources"), QStringLiteral("M12")), QStringLiteral("5"));
+    QTreeWidgetItem* first = fx.Tree().RootItem()->child(0);
+    const QString copied = first->text(0);
+    fx.Choose(first, ID_EDIT_PRODUCTION);
+    fx.Tree().setCurrentItem(fx.Item(copied));
+    QVERIFY(fx.Command(ID_EDIT_COPY));
+    fx.Choose(fx.Item(copied), ID_DELETE_PRODUCTION);
+    QVERIFY(fx.Command(ID_EDIT_PASTE));  // its ID is free again: nothing is asked
+    QVERIFY(fx.Command(ID_EDIT_PASTE));
+    QCOMPARE(fx.env.textLabels.size(), 1);  // the ID is taken now: asked, and cancelled
+    fx.env.textAnswers = {QStringLiteral("99"), QStringLiteral("P99")};
+    QVERIFY(fx.Command(ID_EDIT_PASTE));
+    QCOMPARE(fx.Plan().productions.count, 11);
+    QCOMPARE(fx.Stack().count(), 6);
+    const QByteArray edited = fx.SavedBytes(QStringLiteral("edited.tkw"));
+
+    while (fx.Stack().canUndo()) fx.Command(ID_EDIT_UNDO);
+    QCOMPARE(fx.SavedBytes(QStringLiteral("undone.tkw")), file);
+    while (fx.Stack().canRedo()) fx.Command(ID_EDIT_REDO);
+    QCOMPARE(fx.SavedBytes(QStringLiteral("redone.tkw")), edited);
 }
 
 void PlanEditingTest::modifiedFlagFollowsTheSavedState() {
@@ -325,34 +370,36 @@ void PlanEditingTest::editMenuNamesTheStepToUndo() {
 void PlanEditingTest::deleteProductionAsksAndUndoPutsItBack() {
     Fixture fx;
     const QStringList before = fx.ProductionIds();
+    QCOMPARE(before, (QStringList{QStringLiteral("P1"), QStringLiteral("P3"), QStringLiteral("P2")}));
     // No: nothing happens. The question names the production.
-    fx.Choose(fx.Item(QStringLiteral("Chair[1,5]")), ID_DELETE_PRODUCTION);
-    QCOMPARE(fx.env.questions, QStringList{QStringLiteral("Delete production Chair (Production ID: P1)?")});
+    fx.Choose(fx.Item(QStringLiteral("chair[1,7]")), ID_DELETE_PRODUCTION);
+    QCOMPARE(fx.env.questions, QStringList{QStringLiteral("Delete production chair (Production ID: P3)?")});
     QCOMPARE(fx.ProductionIds(), before);
     QCOMPARE(fx.Stack().count(), 0);
 
     // Yes, with the Delete key, while the production's detail page and Edit dialog show.
     fx.env.questionAnswer = true;
-    fx.Choose(fx.Item(QStringLiteral("Chair[1,5]")), ID_EDIT_PRODUCTION);
+    fx.Choose(fx.Item(QStringLiteral("chair[1,7]")), ID_EDIT_PRODUCTION);
     QVERIFY(fx.Tree().EditDialog().isVisible());
-    fx.Tree().setCurrentItem(fx.Item(QStringLiteral("Chair[1,5]")));
+    fx.Tree().setCurrentItem(fx.Item(QStringLiteral("chair[1,7]")));
     QTest::keyClick(&fx.Tree(), Qt::Key_Delete);
     AppFixture::Pump();
-    QCOMPARE(fx.ProductionIds(), (QStringList{QStringLiteral("P3"), QStringLiteral("P2")}));
-    QVERIFY(!fx.Item(QStringLiteral("Chair[1,5]")));
+    QCOMPARE(fx.ProductionIds(), (QStringList{QStringLiteral("P1"), QStringLiteral("P2")}));
+    QVERIFY(!fx.Item(QStringLiteral("chair[1,7]")));
     QVERIFY(!fx.Tree().EditDialog().isVisible());
     QVERIFY(!fx.Matrix().DetailWindow().isVisible());
     QCOMPARE(fx.Matrix().DetailWindow().m_pProduction, nullptr);
     // Its ingredients went with it; plan materials stay.
     QCOMPARE(fx.MaterialIds().size(), 4);
-    QVERIFY(!fx.Cell(QStringLiteral("Chair"), QStringLiteral("Steel")).isValid());
+    QVERIFY(!fx.Cell(QStringLiteral("chair"), QStringLiteral("Steel")).isValid());
 
     fx.Command(ID_EDIT_UNDO);
-    // Back between its neighbours of equal name ("chair" was filed after it).
+    // Back behind "Chair", where Add would have put it first.
     QCOMPARE(fx.ProductionIds(), before);
-    QVERIFY(fx.Item(QStringLiteral("Chair[1,5]")));
+    QVERIFY(fx.Item(QStringLiteral("chair[1,7]")));
     fx.ShowMatrix();
-    QCOMPARE(fx.Shown(QStringLiteral("Chair"), QStringLiteral("Steel")), QStringLiteral("1.50"));
+    QCOMPARE(fx.Shown(QStringLiteral("chair"), QStringLiteral("Steel")), QStringLiteral("3.50"));
+    QCOMPARE(fx.SavedBytes(QStringLiteral("back.tkw")), fx.opened);
 }
 
 void PlanEditingTest::matrixCellsEditAmountsAndAvailability() {
@@ -415,7 +462,7 @@ void PlanEditingTest::refusedEntriesChangeNothing() {
     };
     Fixture fx;
     fx.ShowMatrix();
-    const QByteArray opened = FileBytes(fx.original);
+    const QByteArray opened = fx.opened;
     for (const Case& c : cases) {
         fx.env.messages.clear();
         fx.TypeIntoCell(fx.Cell(c.production, c.material), c.typed);
@@ -450,8 +497,8 @@ void PlanEditingTest::materialsDialogAddsEditsAndRemoves() {
         QCOMPARE(list->topLevelItemCount(), 4);
         QTreeWidgetItem* first = list->topLevelItem(0);
         QCOMPARE((QStringList{first->text(0), first->text(1), first->text(2), first->text(3)}),
-                 (QStringList{QStringLiteral("B1"), QStringLiteral("Bolt"), QStringLiteral("1.25"),
-                              QStringLiteral("50.25")}));
+                 (QStringList{QStringLiteral("B2"), QStringLiteral("bolt"), QStringLiteral("0.00"),
+                              QStringLiteral("40.00")}));
 
         // The checks of the entries, in order, with the dialogs' messages.
         const struct {
@@ -498,20 +545,24 @@ void PlanEditingTest::materialsDialogAddsEditsAndRemoves() {
         list->setCurrentItem(list->findItems(QStringLiteral("S"), Qt::MatchExactly, 0).value(0));
         Press(dialog, CDLGMaterials::kRemoveMaterial);
         QCOMPARE(fx.env.messages.last(),
-                 QStringLiteral("Material S is needed by chair, Chair, Table and can not be removed."));
+                 QStringLiteral("Material S is needed by Chair, chair, Table and can not be removed."));
+        // Wood is needed under another name ("Timber"): IDs decide.
         list->setCurrentItem(list->findItems(QStringLiteral("W"), Qt::MatchExactly, 0).value(0));
         Press(dialog, CDLGMaterials::kRemoveMaterial);
-        QVERIFY(!fx.Plan().materials.FindById(u"W"));
+        QCOMPARE(fx.env.messages.last(), QStringLiteral("Material W is needed by Table and can not be removed."));
+        list->setCurrentItem(list->findItems(QStringLiteral("N"), Qt::MatchExactly, 0).value(0));
+        Press(dialog, CDLGMaterials::kRemoveMaterial);
+        QVERIFY(!fx.Plan().materials.FindById(u"N"));
         QCOMPARE(list->topLevelItemCount(), 4);
     });
     QCOMPARE(fx.Stack().count(), 3);
-    // The matrix follows: the Wood row is gone, the new material has its row.
+    // The matrix follows every step.
     fx.ShowMatrix();
-    QVERIFY(!fx.Cell(QStringLiteral("Chair"), QStringLiteral("Wood")).isValid());
-    QCOMPARE(fx.Shown(QStringLiteral("Available Resources"), QStringLiteral("Nail")), QStringLiteral("30.00"));
-    fx.Command(ID_EDIT_UNDO);
+    QVERIFY(!fx.Cell(QStringLiteral("Chair"), QStringLiteral("Nail")).isValid());
     QCOMPARE(fx.Shown(QStringLiteral("Available Resources"), QStringLiteral("Wood")), QStringLiteral("9.50"));
-    QCOMPARE(fx.MaterialIds(), (QStringList{QStringLiteral("B1"), QStringLiteral("B2"), QStringLiteral("N"),
+    fx.Command(ID_EDIT_UNDO);
+    QCOMPARE(fx.Shown(QStringLiteral("Available Resources"), QStringLiteral("Nail")), QStringLiteral("30.00"));
+    QCOMPARE(fx.MaterialIds(), (QStringList{QStringLiteral("B2"), QStringLiteral("B1"), QStringLiteral("N"),
                                             QStringLiteral("S"), QStringLiteral("W")}));
 }
 
@@ -525,8 +576,8 @@ void PlanEditingTest::productionsCopyAndPasteBetweenPlans() {
     QCOMPARE(data->text(), QStringLiteral("ID\tName\tMinimum\tMaximum\tPrice\tCost\n"
                                           "P1\tChair\t1\t5\t30.50\t12.00\n"
                                           "Resource ID\tResource Name\tRequired\tAvailable\n"
-                                          "B1\tBolt\t4.00\t50.25\n"
                                           "B2\tbolt\t2.00\t40.00\n"
+                                          "B1\tBolt\t4.00\t50.25\n"
                                           "S\tSteel\t1.50\t100.00\n"));
 
     // Into the same plan: a new ID is asked for (Cancel adds nothing), then a new name.
@@ -541,7 +592,7 @@ void PlanEditingTest::productionsCopyAndPasteBetweenPlans() {
     QVERIFY(pasted);
     QCOMPARE(pasted->name, tarnwick::Text(u"Armchair"));
     QCOMPARE(pasted->label, tarnwick::Text(u"Armchair[1,5]"));
-    QCOMPARE(pasted->ingredients.head->id, tarnwick::Text(u"B1"));  // equal names keep their order
+    QCOMPARE(pasted->ingredients.head->id, tarnwick::Text(u"B2"));  // equal names keep their order
     QVERIFY(fx.Item(QStringLiteral("Armchair[1,5]")));
     QCOMPARE(fx.Stack().undoText(), QStringLiteral("Paste Production"));
 
@@ -551,7 +602,7 @@ void PlanEditingTest::productionsCopyAndPasteBetweenPlans() {
     QVERIFY(!fx.Plan().productions.FindById(u"P1"));
     CTarnwickDoc* other = fx.NewPlan();
     QVERIFY(other && other != fx.doc);
-    AppFixture::Tree()->setFocus();
+    fx.AppFixture::Tree()->setFocus();
     QVERIFY(fx.Command(ID_EDIT_PASTE));
     const Production* copy = other->plan.productions.FindById(u"P1");
     QVERIFY(copy);
@@ -568,11 +619,11 @@ void PlanEditingTest::blocksCopyAsSpreadsheetTextAndPasteAsOneStep() {
     Fixture fx;
     fx.ShowMatrix();
     const QString available = QStringLiteral("Available Resources");
-    fx.SelectCells(fx.Cell(QStringLiteral("chair"), QStringLiteral("Bolt")),
-                   fx.Cell(QStringLiteral("Chair"), QStringLiteral("bolt")));
+    fx.SelectCells(fx.Cell(QStringLiteral("Chair"), QStringLiteral("bolt")),
+                   fx.Cell(QStringLiteral("chair"), QStringLiteral("Bolt")));
     fx.Matrix().setFocus();
     QVERIFY(fx.Command(ID_EDIT_COPY));
-    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("4.00\t4.00\n2.00\t2.00\n"));
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("2.00\t2.00\n4.00\t4.00\n"));
 
     // From a spreadsheet: CR LF lines, an empty cell removes an ingredient, the last
     // column is the available amount.
@@ -590,14 +641,14 @@ void PlanEditingTest::blocksCopyAsSpreadsheetTextAndPasteAsOneStep() {
     QCOMPARE(fx.Shown(available, QStringLiteral("Wood")), QStringLiteral("7.50"));
 
     // Cut empties the amounts (their ingredients go) and keeps the available amounts.
-    fx.SelectCells(fx.Cell(QStringLiteral("Table"), QStringLiteral("Bolt")), fx.Cell(available, QStringLiteral("bolt")));
+    fx.SelectCells(fx.Cell(QStringLiteral("Table"), QStringLiteral("bolt")), fx.Cell(available, QStringLiteral("Bolt")));
     QVERIFY(fx.Command(ID_EDIT_CUT));
-    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("4.00\t50.25\n2.00\t40.00\n"));
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("2.00\t40.00\n4.00\t50.25\n"));
     QCOMPARE(fx.Plan().productions.FindById(u"P2")->ingredients.count, 2);
     QCOMPARE(fx.Shown(available, QStringLiteral("Bolt")), QStringLiteral("50.25"));
     fx.Command(ID_EDIT_UNDO);
     QVERIFY(!fx.doc->IsModified());
-    QCOMPARE(fx.SavedBytes(QStringLiteral("back.tkw")), FileBytes(fx.original));
+    QCOMPARE(fx.SavedBytes(QStringLiteral("back.tkw")), fx.opened);
 }
 
 void PlanEditingTest::editDialogFollowsUndoOfItsResources() {

@@ -104,7 +104,7 @@ void CLeftView::OnEditCopy(bool cut) {
     QTreeWidgetItem* item = currentItem();
     tarnwick::Production* production = item && item != m_hRoot ? ProductionOfItem(item) : nullptr;
     if (!production) return;
-    CopyProduction(*production);
+    CopyProduction(*production, *m_pPlan);
     if (cut) GetDocument()->PushEdit(NewDeleteProductionCommand(*GetDocument(), *production, QStringLiteral("Cut Production")));
 }
 

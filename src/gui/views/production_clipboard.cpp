@@ -23,20 +23,27 @@ namespace {
 
 QString Amount(float value) { return ToQString(tarnwick::FormatAmountNoPad(value)); }
 
+// The available amount a resource is copied with: the plan's, else the ingredient's own.
+float AvailableOf(const tarnwick::Material& ingredient, const tarnwick::Plan& plan) {
+    const tarnwick::Material* material = plan.FindMaterial(ingredient.id);
+    return material ? material->available : ingredient.available;
+}
+
 // Floats widen to double exactly, and JSON keeps a double's shortest exact form.
-QJsonObject IngredientObject(const tarnwick::Material& m) {
+QJsonObject IngredientObject(const tarnwick::Material& m, const tarnwick::Plan& plan) {
     return {{"id", ToQString(m.id)},
             {"name", ToQString(m.name)},
             {"price", double(m.price)},
             {"amountPerUnit", double(m.amountPerUnit)},
-            {"available", double(m.available)}};
+            {"available", double(AvailableOf(m, plan))}};
 }
 
 float Float(const QJsonValue& value) { return static_cast<float>(value.toDouble()); }
 
 }  // namespace
 
-QString ProductionClipboardText(const tarnwick::Production& p) {
+// The production's values, then a row per resource, as a spreadsheet pastes them.
+static QString ProductionClipboardText(const tarnwick::Production& p, const tarnwick::Plan& plan) {
     QStringList lines;
     lines << QStringLiteral("ID\tName\tMinimum\tMaximum\tPrice\tCost");
     lines << QStringList{ToQString(p.id), ToQString(p.name), QString::number(p.minimum), QString::number(p.maximum),
@@ -44,14 +51,14 @@ QString ProductionClipboardText(const tarnwick::Production& p) {
                  .join(u'\t');
     lines << QStringLiteral("Resource ID\tResource Name\tRequired\tAvailable");
     for (const tarnwick::Material* m = p.ingredients.head; m; m = m->next)
-        lines << QStringList{ToQString(m->id), ToQString(m->name), Amount(m->amountPerUnit), Amount(m->available)}
+        lines << QStringList{ToQString(m->id), ToQString(m->name), Amount(m->amountPerUnit), Amount(AvailableOf(*m, plan))}
                      .join(u'\t');
     return lines.join(u'\n') + u'\n';
 }
 
-void CopyProduction(const tarnwick::Production& p) {
+void CopyProduction(const tarnwick::Production& p, const tarnwick::Plan& plan) {
     QJsonArray ingredients;
-    for (const tarnwick::Material* m = p.ingredients.head; m; m = m->next) ingredients.append(IngredientObject(*m));
+    for (const tarnwick::Material* m = p.ingredients.head; m; m = m->next) ingredients.append(IngredientObject(*m, plan));
     const QJsonObject object{{"id", ToQString(p.id)},
                              {"name", ToQString(p.name)},
                              {"label", ToQString(p.label)},
@@ -61,7 +68,7 @@ void CopyProduction(const tarnwick::Production& p) {
                              {"maximum", int(p.maximum)},
                              {"ingredients", ingredients}};
     auto* data = new QMimeData;
-    data->setText(ProductionClipboardText(p));
+    data->setText(ProductionClipboardText(p, plan));
     data->setData(kProductionMimeType, QJsonDocument(object).toJson(QJsonDocument::Compact));
     QGuiApplication::clipboard()->setMimeData(data);
 }

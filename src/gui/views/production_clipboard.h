@@ -8,15 +8,16 @@
 class CTarnwickDoc;
 class QMimeData;
 namespace tarnwick {
+struct Plan;
 struct Production;
 }
 
 inline const QString kProductionMimeType = QStringLiteral("application/x-tarnwick-production");
 
-// Puts `production` on the clipboard in both forms.
-void CopyProduction(const tarnwick::Production& production);
-// The spreadsheet text of a production.
-QString ProductionClipboardText(const tarnwick::Production& production);
+// Puts `production` of `plan` on the clipboard in both forms. Each resource carries the
+// amount the plan has available of it (as the Resource Details dialog fills it in), which
+// a plan that lacks the resource takes over when the production is pasted into it.
+void CopyProduction(const tarnwick::Production& production, const tarnwick::Plan& plan);
 
 bool HoldsProduction(const QMimeData& data);
 
