@@ -187,7 +187,7 @@ TEST(MaterialList, UnlinkedRecordsGoBackWhereTheyStood) {
         std::vector<std::pair<Material*, Material*>> taken;
         for (int k = 0; k < 1 + static_cast<int>(rng() % 5) && list.count > 0; ++k) {
             Material* m = list.head;
-            for (uint32_t steps = rng() % static_cast<uint32_t>(list.count); steps; --steps) m = m->next;
+            for (auto steps = rng() % static_cast<uint32_t>(list.count); steps; --steps) m = m->next;
             Material* following = list.Unlink(m);
             EXPECT_EQ(list.FindById(m->id), nullptr);
             taken.emplace_back(m, following);

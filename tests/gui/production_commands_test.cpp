@@ -130,7 +130,7 @@ void ProductionCommandsTest::addingAProductionFilesItIntoPlanTreeAndMatrix() {
     QVERIFY(f.NewPlan());
     CTarnwickView& matrix = *f.Matrix();
     f.OpenAddDialog();
-    QCOMPARE(f.menus, QStringList{"Edit Plan/Add Production/32784"});
+    QCOMPARE(f.menus, (QStringList{"Edit Plan/Add Production/32784", "Edit Plan/Materials.../32801"}));
     QVERIFY(f.AddDialog().isVisible());
     QVERIFY(!f.AddDialog().isModal());
 
@@ -153,12 +153,11 @@ void ProductionCommandsTest::addingAProductionFilesItIntoPlanTreeAndMatrix() {
     QCOMPARE(ChildTexts(*f.Tree().RootItem()), QStringList{"Widget[10,50]"});
     QVERIFY(f.ActiveDoc()->IsModified());
 
-    // The matrix shows the new column at once; the new resources are in the plan
-    // materials but get their rows at the matrix's next rebuild.
+    // The matrix shows the new column and the rows of the new resources at once.
     QVERIFY(!matrix.DetailWindow().isVisible());
     QCOMPARE(MatrixTitles(matrix), (QStringList{" ", "Widget", "Available Resources"}));
     QCOMPARE(MatrixRow(matrix, 0), (QStringList{"Unit Profit", " 8.00", ""}));
-    QCOMPARE(matrix.Matrix().rowCount(), 1);
+    QCOMPARE(matrix.Matrix().rowCount(), 3);
     QCOMPARE(f.Plan().materials.count, 2);
     QCOMPARE(f.Plan().FindMaterial(u"S")->available, 900.0f);
     QCOMPARE(f.Plan().FindMaterial(u"C")->amountPerUnit, 1.0f);
@@ -324,7 +323,8 @@ void ProductionCommandsTest::editingAProductionUpdatesPlanItemAndDetailPage() {
     QTreeWidgetItem* item = f.Item(QStringLiteral("Prod1[1,1]"));
     QVERIFY(item);
     f.RightClick(item, ID_EDIT_PRODUCTION);
-    QCOMPARE(f.menus, QStringList{"Edit Production/Edit Production/32785"});
+    QCOMPARE(f.menus,
+             (QStringList{"Edit Production/Edit Production/32785", "Edit Production/Delete Production/32800"}));
     CDLGEditProduction& dialog = f.EditDialog();
     QVERIFY(dialog.isVisible());
     Production* prod1 = f.Plan().productions.FindByLabel(u"Prod1[1,1]");

@@ -88,8 +88,13 @@ void CDLGEditProduction::Push(QUndoCommand* command) {
 }
 
 void CDLGEditProduction::AddResource() {
-    if (!editProduction || !document) return;
+    if (!editProduction) return;
     if (resourceDialog.DoModal() != platform::kIdOk || !editProduction) return;
+    // Without a document (the dialog on its own) the production is changed directly.
+    if (!document) {
+        FileNewResource(ControlAs<QTreeWidget>(kResourceList), editProduction->ingredients, resourceDialog);
+        return;
+    }
     const tarnwick::Text duplicate = tarnwick::CheckNewResource(editProduction->ingredients, resourceDialog.idText);
     if (!duplicate.empty()) {
         ShowEntryMessage(duplicate);
@@ -106,6 +111,11 @@ void CDLGEditProduction::AddResource() {
 }
 
 void CDLGEditProduction::RemoveResource() {
+    if (!document) {
+        RemoveSelectedResource(ControlAs<QTreeWidget>(kResourceList),
+                               editProduction ? &editProduction->ingredients : nullptr);
+        return;
+    }
     auto* list = ControlAs<QTreeWidget>(kResourceList);
     QTreeWidgetItem* row = list ? SelectedResourceRow(*list) : nullptr;
     if (!row) return;
@@ -126,7 +136,15 @@ void CDLGEditProduction::OnOK() {
         ShowEntryMessage(outcome.message);
         return;
     }
-    if (editProduction && document) {
+    if (editProduction && !document) {
+        tarnwick::Production& p = *editProduction;
+        p.price = *outcome.price;
+        p.cost = *outcome.cost;
+        p.minimum = *outcome.minimum;
+        p.maximum = *outcome.maximum;
+        p.label = ProductionLabel(p);
+        platform::PostWindowMessage(owner, WM_PRODUCTION_CHANGED, reinterpret_cast<quintptr>(editProduction));
+    } else if (editProduction) {
         tarnwick::Production& p = *editProduction;
         ProductionValues values{*outcome.price, *outcome.cost, *outcome.minimum, *outcome.maximum, {}};
         values.label = p.name + u'[' + tarnwick::FormatCount(values.minimum) + u',' +
