@@ -232,6 +232,7 @@ void PlanEditingTest::undoingEveryEditGivesBackTheOpenedFile() {
         QTreeWidgetItem* bolt = list->findItems(QStringLiteral("B1"), Qt::MatchExactly, 0).value(0);
         QVERIFY(bolt);
         bolt->setText(CDLGMaterials::kPriceColumn, QStringLiteral("0.75"));
+        AppFixture::Pump();
     });
     fx.Choose(fx.Item(QStringLiteral("Table[1,6]")), ID_DELETE_PRODUCTION);
     fx.Tree().setCurrentItem(fx.Item(QStringLiteral("Chair[1,5]")));
@@ -535,10 +536,12 @@ void PlanEditingTest::materialsDialogAddsEditsAndRemoves() {
         // In place: a refused value shows the stored one again.
         QTreeWidgetItem* wood = list->findItems(QStringLiteral("W"), Qt::MatchExactly, 0).value(0);
         wood->setText(CDLGMaterials::kAvailableColumn, QStringLiteral("lots"));
+        AppFixture::Pump();
         QCOMPARE(fx.env.messages.last(), QStringLiteral("Inputed available amount is not a number."));
         wood = list->findItems(QStringLiteral("W"), Qt::MatchExactly, 0).value(0);
         QCOMPARE(wood->text(CDLGMaterials::kAvailableColumn), QStringLiteral("7.50"));
         wood->setText(CDLGMaterials::kAvailableColumn, QStringLiteral("9.5"));
+        AppFixture::Pump();
         QCOMPARE(fx.Plan().materials.FindById(u"W")->available, 9.5f);
 
         // Removing: refused while productions need it, naming them; an unused one goes.

@@ -83,8 +83,15 @@ void CDLGMaterials::OnInitDialog() {
     list->setItemDelegate(new ValueColumnsDelegate(list));
     list->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                           QAbstractItemView::SelectedClicked);
+    // Handled once the editor has closed, so that a refusal's message box does not take
+    // the focus from an editor that is still committing.
     connect(list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* row, int column) {
-        if (!filling_) EditValue(row, column, row->text(column));
+        if (filling_) return;
+        const tarnwick::Text id = ToText(row->text(kIdColumn));
+        const QString text = row->text(column);
+        QMetaObject::invokeMethod(this, [this, id, column, text] {
+            if (QTreeWidgetItem* edited = RowOf(id)) EditValue(edited, column, text);
+        }, Qt::QueuedConnection);
     });
     FillList();
 }
