@@ -15,6 +15,7 @@
 #include "platform/text_edge.h"
 #include "support/app_fixture.h"
 #include "support/message_recorder.h"
+#include "views/matrix_view_constants.h"
 #include "views/tree_view_constants.h"
 
 using platform::ToQString;
@@ -175,6 +176,19 @@ void ProductionCommandsTest::addingAProductionFilesItIntoPlanTreeAndMatrix() {
     AppFixture::Pump();
     QCOMPARE(ChildTexts(*f.Tree().RootItem()), (QStringList{"Anvil[1,2]", "Widget[10,50]"}));
     QCOMPARE(MatrixTitles(matrix), (QStringList{" ", "Anvil", "Widget", "Available Resources"}));
+
+    // Each addition is one step, with the plan materials it brought.
+    f.Frame().UpdateCommandUi();
+    QCOMPARE(f.Frame().ActionFor(ID_EDIT_UNDO)->text(), QStringLiteral("&Undo Add Production\tCtrl+Z"));
+    f.Command(ID_EDIT_UNDO);
+    f.Command(ID_EDIT_UNDO);
+    QCOMPARE(f.Plan().productions.count, 0);
+    QCOMPARE(f.Plan().materials.count, 0);
+    QCOMPARE(ChildTexts(*f.Tree().RootItem()), QStringList{});
+    QCOMPARE(MatrixTitles(matrix), (QStringList{" ", "Available Resources"}));
+    f.Command(ID_EDIT_REDO);
+    QCOMPARE(ChildTexts(*f.Tree().RootItem()), QStringList{"Widget[10,50]"});
+    QCOMPARE(matrix.Matrix().rowCount(), 3);
 }
 
 void ProductionCommandsTest::addedResourcesExtendThePlanMaterialsOnlyWhereNew() {
