@@ -201,9 +201,48 @@ void BM_ShowProductionDetail(benchmark::State& state) {
     CloseAll();
 }
 
+// Typing an amount into one cell of the matrix and undoing it, each until the matrix is
+// painted again, beside a repaint of the matrix alone, taken in turns in each
+// iteration. The edit goes through the same checks and undo step as a typed one.
+void BM_EditCellAndUndo(benchmark::State& state) {
+    Fixture& f = Shared();
+    f.app->OpenDocumentFile(f.path);
+    Pump();
+    CChildFrame* frame = ActiveFrame();
+    CTarnwickView* matrix = frame->GetRightPane();
+    auto* doc = static_cast<CTarnwickDoc*>(frame->GetDocument());
+    const int row = kMaterials / 2, column = kProductions / 2;
+    matrix->scrollTo(matrix->model()->index(row, column));
+    matrix->viewport()->repaint();
+    std::vector<double> repaintMs, editMs, undoMs;
+    int typed = 0;
+    for (auto _ : state) {
+        Stopwatch watch;
+        watch.Start();
+        matrix->viewport()->repaint();
+        repaintMs.push_back(watch.WallMs());
+
+        watch.Start();
+        if (!matrix->EditCell(row, column, QString::number(1000 + (++typed % 7)))) state.SkipWithError("edit refused");
+        matrix->viewport()->repaint();
+        editMs.push_back(watch.WallMs());
+
+        watch.Start();
+        doc->UndoStack().undo();
+        matrix->viewport()->repaint();
+        undoMs.push_back(watch.WallMs());
+        state.SetIterationTime((editMs.back() + undoMs.back()) / 1e3);
+    }
+    state.counters["repaint_ms"] = Median(repaintMs);
+    state.counters["edit_ms"] = Median(editMs);
+    state.counters["undo_ms"] = Median(undoMs);
+    CloseAll();
+}
+
 BENCHMARK(BM_OpenAndShowMatrix)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 BENCHMARK(BM_ShowPlanMatrix)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
 BENCHMARK(BM_ShowProductionDetail)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
+BENCHMARK(BM_EditCellAndUndo)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(50);
 
 // Prints the open against its baseline after the run, from the medians above.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -212,10 +251,21 @@ public:
         for (const Run& run : runs)
             if (run.run_name.function_name == "BM_OpenAndShowMatrix" && run.run_type == Run::RT_Iteration)
                 open_ = run.counters;
+            else if (run.run_name.function_name == "BM_EditCellAndUndo" && run.run_type == Run::RT_Iteration)
+                edit_ = run.counters;
         ConsoleReporter::ReportRuns(runs);
     }
 
     void PrintRatios() const {
+        if (!edit_.empty()) {
+            const auto at = [this](const char* name) { return double(edit_.at(name)); };
+            std::printf("\nOne cell of the %d x %d matrix, medians, each until the matrix is painted (wall-clock):\n",
+                        kProductions, kMaterials);
+            std::printf("  repaint of the matrix alone: %7.2f ms\n", at("repaint_ms"));
+            std::printf("  typed amount (checked, one undo step): %7.2f ms (%.2fx the repaint)\n", at("edit_ms"),
+                        at("edit_ms") / at("repaint_ms"));
+            std::printf("  its undo: %7.2f ms (%.2fx the repaint)\n", at("undo_ms"), at("undo_ms") / at("repaint_ms"));
+        }
         if (open_.empty()) return;
         const auto at = [this](const char* name) { return double(open_.at(name)); };
         std::printf("\nOpening a %d x %d plan, medians of interleaved runs (wall-clock / CPU of the UI thread):\n",
@@ -228,6 +278,7 @@ public:
 
 private:
     benchmark::UserCounters open_;
+    benchmark::UserCounters edit_;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,31 @@ TEST(EntryRules, SameKeyFoldsOnlyAsciiLetters) {
     EXPECT_FALSE(SameKey(u"ab", u"ab "));
     EXPECT_FALSE(SameKey(u"[", u"{"));  // 0x5B and 0x7B are no letters
     EXPECT_TRUE(SameKey(u"", u""));
+}
+
+// Amounts typed into the matrix and the materials list: required or not, with the
+// messages they are given.
+TEST(EntryRules, AmountEntryOutsideTheDialogs) {
+    struct Case {
+        Text typed;
+        TextView emptyMessage;
+        std::optional<float> value;
+        Text message;
+    };
+    const std::vector<Case> cases = {
+        {u" 12.5\t", kEmptyAvailableMessage, 12.5f, {}},
+        {u".", kEmptyAvailableMessage, 0.0f, {}},
+        {u"  ", kEmptyAvailableMessage, std::nullopt, Text(kEmptyAvailableMessage)},
+        {u"  ", {}, 0.0f, {}},
+        {u"1,5", kEmptyAvailableMessage, std::nullopt, Text(kBadAvailableMessage)},
+        {u"-1", {}, std::nullopt, Text(kBadAvailableMessage)},
+    };
+    for (const Case& c : cases) {
+        Text message;
+        const std::optional<float> value = CheckAmountEntry(c.typed, c.emptyMessage, kBadAvailableMessage, message);
+        EXPECT_EQ(value, c.value) << Show(c.typed);
+        EXPECT_EQ(message, c.message) << Show(c.typed);
+    }
 }
 
 TEST(EntryRules, DuplicateResource) {

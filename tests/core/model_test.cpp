@@ -170,6 +170,42 @@ TEST(MaterialList, ManyRandomAddsMatchTheWalkingRule) {
     ExpectConsistent(list);
 }
 
+// Undoing removals puts records back where they stood, even behind others of the same
+// name (where Add would put them first), and the list goes on to place newcomers by
+// the walking rule.
+TEST(MaterialList, UnlinkedRecordsGoBackWhereTheyStood) {
+    MaterialList list;
+    const char16_t* names[] = {u"b", u"a", u"B", u"c", u"b", u"A", u"c", u"d"};
+    int id = 0;
+    for (const char16_t* name : names) list.Add(NewMaterial(FormatCount(++id), name));
+    std::vector<Text> before;
+    for (Material* m = list.head; m; m = m->next) before.push_back(m->id);
+
+    std::mt19937 rng(3);
+    for (int round = 0; round < 200; ++round) {
+        // Take out a few at random, then put them back in reverse order, as undo does.
+        std::vector<std::pair<Material*, Material*>> taken;
+        for (int k = 0; k < 1 + static_cast<int>(rng() % 5) && list.count > 0; ++k) {
+            Material* m = list.head;
+            for (auto steps = rng() % static_cast<uint32_t>(list.count); steps; --steps) m = m->next;
+            Material* following = list.Unlink(m);
+            EXPECT_EQ(list.FindById(m->id), nullptr);
+            taken.emplace_back(m, following);
+        }
+        ExpectConsistent(list);
+        for (auto it = taken.rbegin(); it != taken.rend(); ++it) list.InsertBefore(it->first, it->second);
+        std::vector<Text> after;
+        for (Material* m = list.head; m; m = m->next) after.push_back(m->id);
+        ASSERT_EQ(after, before);
+        ExpectConsistent(list);
+    }
+    for (const Text& key : before) EXPECT_NE(list.FindById(key), nullptr);
+    // The name index still leads each group with its first record.
+    list.Add(NewMaterial(u"x", u"B"));
+    EXPECT_EQ(Names(list), (std::vector<Text>{u"A", u"a", u"B", u"b", u"B", u"b", u"c", u"c", u"d"}));
+    EXPECT_EQ(list.head->next->next->id, u"x");
+}
+
 // Records made on one thread and freed on another, while both keep making more, as a
 // plan read on a parsing thread and closed on the interface thread does.
 TEST(RecordPool, RecordsMoveBetweenThreads) {

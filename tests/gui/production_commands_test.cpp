@@ -15,6 +15,7 @@
 #include "platform/text_edge.h"
 #include "support/app_fixture.h"
 #include "support/message_recorder.h"
+#include "views/matrix_view_constants.h"
 #include "views/tree_view_constants.h"
 
 using platform::ToQString;
@@ -130,7 +131,7 @@ void ProductionCommandsTest::addingAProductionFilesItIntoPlanTreeAndMatrix() {
     QVERIFY(f.NewPlan());
     CTarnwickView& matrix = *f.Matrix();
     f.OpenAddDialog();
-    QCOMPARE(f.menus, QStringList{"Edit Plan/Add Production/32784"});
+    QCOMPARE(f.menus, (QStringList{"Edit Plan/Add Production/32784", "Edit Plan/Materials.../32801"}));
     QVERIFY(f.AddDialog().isVisible());
     QVERIFY(!f.AddDialog().isModal());
 
@@ -153,12 +154,11 @@ void ProductionCommandsTest::addingAProductionFilesItIntoPlanTreeAndMatrix() {
     QCOMPARE(ChildTexts(*f.Tree().RootItem()), QStringList{"Widget[10,50]"});
     QVERIFY(f.ActiveDoc()->IsModified());
 
-    // The matrix shows the new column at once; the new resources are in the plan
-    // materials but get their rows at the matrix's next rebuild.
+    // The matrix shows the new column and the rows of the new resources at once.
     QVERIFY(!matrix.DetailWindow().isVisible());
     QCOMPARE(MatrixTitles(matrix), (QStringList{" ", "Widget", "Available Resources"}));
     QCOMPARE(MatrixRow(matrix, 0), (QStringList{"Unit Profit", " 8.00", ""}));
-    QCOMPARE(matrix.Matrix().rowCount(), 1);
+    QCOMPARE(matrix.Matrix().rowCount(), 3);
     QCOMPARE(f.Plan().materials.count, 2);
     QCOMPARE(f.Plan().FindMaterial(u"S")->available, 900.0f);
     QCOMPARE(f.Plan().FindMaterial(u"C")->amountPerUnit, 1.0f);
@@ -176,6 +176,19 @@ void ProductionCommandsTest::addingAProductionFilesItIntoPlanTreeAndMatrix() {
     AppFixture::Pump();
     QCOMPARE(ChildTexts(*f.Tree().RootItem()), (QStringList{"Anvil[1,2]", "Widget[10,50]"}));
     QCOMPARE(MatrixTitles(matrix), (QStringList{" ", "Anvil", "Widget", "Available Resources"}));
+
+    // Each addition is one step, with the plan materials it brought.
+    f.Frame().UpdateCommandUi();
+    QCOMPARE(f.Frame().ActionFor(ID_EDIT_UNDO)->text(), QStringLiteral("&Undo Add Production\tCtrl+Z"));
+    f.Command(ID_EDIT_UNDO);
+    f.Command(ID_EDIT_UNDO);
+    QCOMPARE(f.Plan().productions.count, 0);
+    QCOMPARE(f.Plan().materials.count, 0);
+    QCOMPARE(ChildTexts(*f.Tree().RootItem()), QStringList{});
+    QCOMPARE(MatrixTitles(matrix), (QStringList{" ", "Available Resources"}));
+    f.Command(ID_EDIT_REDO);
+    QCOMPARE(ChildTexts(*f.Tree().RootItem()), QStringList{"Widget[10,50]"});
+    QCOMPARE(matrix.Matrix().rowCount(), 3);
 }
 
 void ProductionCommandsTest::addedResourcesExtendThePlanMaterialsOnlyWhereNew() {
@@ -324,7 +337,8 @@ void ProductionCommandsTest::editingAProductionUpdatesPlanItemAndDetailPage() {
     QTreeWidgetItem* item = f.Item(QStringLiteral("Prod1[1,1]"));
     QVERIFY(item);
     f.RightClick(item, ID_EDIT_PRODUCTION);
-    QCOMPARE(f.menus, QStringList{"Edit Production/Edit Production/32785"});
+    QCOMPARE(f.menus,
+             (QStringList{"Edit Production/Edit Production/32785", "Edit Production/Delete Production/32800"}));
     CDLGEditProduction& dialog = f.EditDialog();
     QVERIFY(dialog.isVisible());
     Production* prod1 = f.Plan().productions.FindByLabel(u"Prod1[1,1]");

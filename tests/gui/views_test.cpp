@@ -103,7 +103,7 @@ private slots:
     void labelEditingKeepsTheText();
     void detailPageIsPaintedAsSpecified();
     void childFrameKeepsTheTreeThreeHundredPixelsWide();
-    void matrixContextMenuOffersDisabledEditCommands();
+    void matrixContextMenuOffersTheEditCommands();
     void secondWindowOnAPlanHandsTheMessagesBack();
 
 private:
@@ -237,8 +237,8 @@ void ViewsTest::rightClicksOpenTheEditMenus() {
     Click(tree, chair, Qt::RightButton);
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].title, QStringLiteral("Edit Production"));
-    QCOMPARE(shown[0].items, QStringList{"Edit Production"});
-    QCOMPARE(shown[0].commands, QList<int>{ID_EDIT_PRODUCTION});
+    QCOMPARE(shown[0].items, (QStringList{"Edit Production", "Delete Production"}));
+    QCOMPARE(shown[0].commands, (QList<int>{ID_EDIT_PRODUCTION, ID_DELETE_PRODUCTION}));
     QCOMPARE(tree->currentItem(), chair);
     QCOMPARE(tree->ClickedItem(), chair);
     QVERIFY(fx.Matrix()->DetailWindow().isVisible());
@@ -247,8 +247,8 @@ void ViewsTest::rightClicksOpenTheEditMenus() {
     Click(tree, tree->RootItem(), Qt::RightButton);
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[1].title, QStringLiteral("Edit Plan"));
-    QCOMPARE(shown[1].items, QStringList{"Add Production"});
-    QCOMPARE(shown[1].commands, QList<int>{ID_ADD_PRODUCTION});
+    QCOMPARE(shown[1].items, (QStringList{"Add Production", "Materials..."}));
+    QCOMPARE(shown[1].commands, (QList<int>{ID_ADD_PRODUCTION, ID_PLAN_MATERIALS}));
     QVERIFY(!fx.Matrix()->DetailWindow().isVisible());
     QCOMPARE(fx.Matrix()->model()->columnCount(), 4);
 
@@ -340,7 +340,7 @@ void ViewsTest::childFrameKeepsTheTreeThreeHundredPixelsWide() {
     QCOMPARE(fx.Tree()->width(), 300);
 }
 
-void ViewsTest::matrixContextMenuOffersDisabledEditCommands() {
+void ViewsTest::matrixContextMenuOffersTheEditCommands() {
     AppFixture fx;
     QVERIFY(fx.NewPlan());
     QList<ShownMenu> shown;
@@ -352,7 +352,7 @@ void ViewsTest::matrixContextMenuOffersDisabledEditCommands() {
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[0].title, QStringLiteral("Edit"));
     QCOMPARE(shown[0].items, (QStringList{"Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V"}));
-    QCOMPARE(shown[0].enabled, (QList<bool>{false, false, false}));
+    QCOMPARE(shown[0].enabled, (QList<bool>{true, true, true}));
 }
 
 void ViewsTest::secondWindowOnAPlanHandsTheMessagesBack() {

@@ -84,6 +84,48 @@ public:
         delete record;
     }
 
+    // Takes a listed record out without destroying it and hands it to the caller;
+    // returns the record that followed it, so that InsertBefore can put it back
+    // exactly where it stood (Add would put it first among equal names).
+    Record* Unlink(Record* record) {
+        Record* following = record->next;
+        ids_.Erase(record);
+        if (nameIndexed_) {
+            auto group = firstByName_.find(record);
+            if (group != firstByName_.end() && *group == record) {
+                firstByName_.erase(group);
+                if (following && EqualIgnoringAsciiCase(following->name, record->name))
+                    firstByName_.insert(following);
+            }
+        }
+        --count;
+        if (record->prev) record->prev->next = following; else head = following;
+        if (following) following->prev = record->prev; else tail = record->prev;
+        record->next = nullptr;
+        record->prev = nullptr;
+        return following;
+    }
+
+    // Links an unlisted record in just before `following` (at the end when none) and
+    // takes ownership. The caller keeps the list's rules: this puts back what Unlink
+    // took out, into the list as it was then.
+    void InsertBefore(Record* record, Record* following) {
+        record->next = following;
+        record->prev = following ? following->prev : tail;
+        if (record->prev) record->prev->next = record; else head = record;
+        if (following) following->prev = record; else tail = record;
+        if (nameIndexed_ && (!record->prev || !EqualIgnoringAsciiCase(record->prev->name, record->name))) {
+            // The record now leads its group of equal names.
+            if (following && EqualIgnoringAsciiCase(following->name, record->name)) {
+                auto group = firstByName_.find(following);
+                if (group != firstByName_.end() && *group == following) firstByName_.erase(group);
+            }
+            firstByName_.insert(record);
+        }
+        ids_.Insert(record, HashId(record->id));
+        ++count;
+    }
+
     // The listed record whose ID equals `id` ignoring ASCII case, or none.
     Record* FindById(TextView id) const { return ids_.Find(id, HashId(id)); }
 

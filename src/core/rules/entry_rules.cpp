@@ -126,6 +126,10 @@ float ToAmount(TextView text) { return static_cast<float>(ParseDouble(text)); }
 
 bool SameKey(TextView a, TextView b) { return EqualIgnoringAsciiCase(a, b); }
 
+std::optional<float> CheckAmountEntry(TextView entry, TextView emptyMessage, TextView badMessage, Text& message) {
+    return CheckAmount(entry, !emptyMessage.empty(), {emptyMessage, badMessage}, message);
+}
+
 Text DuplicateResourceMessage(TextView id) {
     return Text(u"Resource ") + Text(id) +
            u" is already in the list. You can remove it first and then add it again with new data.";

@@ -48,6 +48,19 @@ float ToAmount(TextView text);
 // unit for code unit with only A-Z and a-z folded.
 bool SameKey(TextView a, TextView b);
 
+// One amount typed outside the dialogs (the plan matrix, the materials list), with the
+// messages the dialogs give for the same kind of value: trimmed; empty fails with
+// `emptyMessage` (an empty `emptyMessage` gives 0 instead), a text that is no amount
+// with `badMessage`. The message is set only on failure.
+std::optional<float> CheckAmountEntry(TextView entry, TextView emptyMessage, TextView badMessage, Text& message);
+
+// The messages of the resource and production entries, for such checks.
+inline constexpr TextView kEmptyAvailableMessage = u"Please input available amount.";
+inline constexpr TextView kBadAvailableMessage = u"Inputed available amount is not a number.";
+inline constexpr TextView kBadRequiredMessage = u"Inputed required amount is not a number.";
+inline constexpr TextView kEmptyPriceMessage = u"Please input the price.";
+inline constexpr TextView kBadPriceMessage = u"Inputed price is not a number.";
+
 // "Resource <id> is already in the list. ..." for `id` as given.
 Text DuplicateResourceMessage(TextView id);
 

@@ -338,6 +338,7 @@ void CMainFrame::UpdateCommandUi() {
         action->setEnabled(state.enabled);
         action->setCheckable(state.checkable);
         if (state.checkable) action->setChecked(state.checked);
+        if (!state.text.isEmpty()) action->setText(state.text);
     }
     for (QAction* action : m_recentFileActions)
         action->setEnabled(platform::RouteUpdate(route, action->data().toInt()).enabled);

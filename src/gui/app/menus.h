@@ -9,6 +9,7 @@
 #include "platform/menu_template.h"
 #include "views/child_frame_constants.h"
 #include "views/matrix_view_constants.h"
+#include "views/tree_view_constants.h"
 
 inline constexpr int IDR_MAINFRAME = 128;
 inline constexpr int IDR_TarnwickTYPE = 130;
@@ -84,11 +85,15 @@ inline platform::MenuTemplate PlanMenu() {
                {QStringLiteral("E&xit"), ID_APP_EXIT}}},
              {QStringLiteral("&Edit"), 0,
               {{QStringLiteral("&Undo\tCtrl+Z"), ID_EDIT_UNDO},
+               {QStringLiteral("&Redo\tCtrl+Y"), ID_EDIT_REDO},
                kSeparator,
                {QStringLiteral("Cu&t\tCtrl+X"), ID_EDIT_CUT},
                {QStringLiteral("&Copy\tCtrl+C"), ID_EDIT_COPY},
                {QStringLiteral("&Paste\tCtrl+V"), ID_EDIT_PASTE}}},
-             {QStringLiteral("&Plan"), 0, {{QStringLiteral("&Solve\tF5"), ID_PLAN_SOLVE}}},
+             {QStringLiteral("&Plan"), 0,
+              {{QStringLiteral("&Materials..."), ID_PLAN_MATERIALS},
+               kSeparator,
+               {QStringLiteral("&Solve	F5"), ID_PLAN_SOLVE}}},
              ViewPopup(),
              {QStringLiteral("&Window"), 0,
               {{QStringLiteral("&New Window"), ID_WINDOW_NEW},
@@ -114,6 +119,8 @@ inline std::vector<Accelerator> Accelerators() {
             {QKeySequence(Qt::CTRL | Qt::Key_C), ID_EDIT_COPY},
             {QKeySequence(Qt::CTRL | Qt::Key_V), ID_EDIT_PASTE},
             {QKeySequence(Qt::ALT | Qt::Key_Backspace), ID_EDIT_UNDO},
+            {QKeySequence(Qt::CTRL | Qt::Key_Y), ID_EDIT_REDO},
+            {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), ID_EDIT_REDO},
             {QKeySequence(Qt::SHIFT | Qt::Key_Delete), ID_EDIT_CUT},
             {QKeySequence(Qt::CTRL | Qt::Key_Insert), ID_EDIT_COPY},
             {QKeySequence(Qt::SHIFT | Qt::Key_Insert), ID_EDIT_PASTE},

@@ -5,6 +5,7 @@
 
 #include "dialogs/entry_message.h"
 #include "dialogs/resource_list.h"
+#include "doc/ctarnwickdoc.h"
 #include "platform/text_edge.h"
 #include "platform/window_message.h"
 #include "rules/entry_rules.h"
@@ -60,8 +61,14 @@ void CDLGEditProduction::LoadProduction() {
     SetControlText(kCostEdit, platform::ToQString(tarnwick::FormatAmount(p.cost)));
     SetControlText(kMinimumEdit, platform::ToQString(tarnwick::FormatCount(p.minimum)));
     SetControlText(kMaximumEdit, platform::ToQString(tarnwick::FormatCount(p.maximum)));
+    applying_ = false;
+    ReloadResourceRows();
+}
+
+void CDLGEditProduction::ReloadResourceRows() {
     auto* list = ControlAs<QTreeWidget>(kResourceList);
-    if (!list) return;
+    if (!list || !editProduction || applying_) return;
+    const tarnwick::Production& p = *editProduction;
     list->clear();
     for (const tarnwick::Material* m = p.ingredients.head; m; m = m->next)
         AppendResourceRow(*list, platform::ToQString(m->name), platform::ToQString(m->id), platform::ToQString(tarnwick::FormatAmount(m->amountPerUnit)),
@@ -73,14 +80,48 @@ void CDLGEditProduction::OnCommand(int id) {
     else if (id == kRemoveResource) RemoveResource();
 }
 
+void CDLGEditProduction::Push(QUndoCommand* command) {
+    // The rows already show this edit as typed; only undo and redo reload them.
+    applying_ = true;
+    document->PushEdit(command);
+    applying_ = false;
+}
+
 void CDLGEditProduction::AddResource() {
     if (!editProduction) return;
     if (resourceDialog.DoModal() != platform::kIdOk || !editProduction) return;
-    FileNewResource(ControlAs<QTreeWidget>(kResourceList), editProduction->ingredients, resourceDialog);
+    // Without a document (the dialog on its own) the production is changed directly.
+    if (!document) {
+        FileNewResource(ControlAs<QTreeWidget>(kResourceList), editProduction->ingredients, resourceDialog);
+        return;
+    }
+    const tarnwick::Text duplicate = tarnwick::CheckNewResource(editProduction->ingredients, resourceDialog.idText);
+    if (!duplicate.empty()) {
+        ShowEntryMessage(duplicate);
+        return;
+    }
+    if (auto* list = ControlAs<QTreeWidget>(kResourceList))
+        AppendResourceRow(*list, platform::ToQString(resourceDialog.nameText), platform::ToQString(resourceDialog.idText),
+                          platform::ToQString(resourceDialog.requiredText),
+                          platform::ToQString(resourceDialog.availableText));
+    Push(NewAddIngredientCommand(
+        *document, *editProduction,
+        std::unique_ptr<tarnwick::Material>(NewIngredient(resourceDialog.nameText, resourceDialog.idText,
+                                                          resourceDialog.requiredText, resourceDialog.availableText))));
 }
 
 void CDLGEditProduction::RemoveResource() {
-    RemoveSelectedResource(ControlAs<QTreeWidget>(kResourceList), editProduction ? &editProduction->ingredients : nullptr);
+    if (!document) {
+        RemoveSelectedResource(ControlAs<QTreeWidget>(kResourceList),
+                               editProduction ? &editProduction->ingredients : nullptr);
+        return;
+    }
+    auto* list = ControlAs<QTreeWidget>(kResourceList);
+    QTreeWidgetItem* row = list ? SelectedResourceRow(*list) : nullptr;
+    if (!row) return;
+    tarnwick::Material* ingredient = editProduction ? editProduction->ingredients.FindById(ResourceRowId(*row)) : nullptr;
+    delete row;
+    if (ingredient && document) Push(NewRemoveIngredientCommand(*document, *editProduction, *ingredient));
 }
 
 void CDLGEditProduction::OnOK() {
@@ -95,13 +136,25 @@ void CDLGEditProduction::OnOK() {
         ShowEntryMessage(outcome.message);
         return;
     }
-    if (editProduction) {
+    if (editProduction && !document) {
         tarnwick::Production& p = *editProduction;
         p.price = *outcome.price;
         p.cost = *outcome.cost;
         p.minimum = *outcome.minimum;
         p.maximum = *outcome.maximum;
         p.label = ProductionLabel(p);
+        platform::PostWindowMessage(owner, WM_PRODUCTION_CHANGED, reinterpret_cast<quintptr>(editProduction));
+    } else if (editProduction) {
+        tarnwick::Production& p = *editProduction;
+        ProductionValues values{*outcome.price, *outcome.cost, *outcome.minimum, *outcome.maximum, {}};
+        values.label = p.name + u'[' + tarnwick::FormatCount(values.minimum) + u',' +
+                       tarnwick::FormatCount(values.maximum) + u']';
+        // One undo step with the plan materials that its resources bring; an OK that
+        // changes nothing is no step.
+        std::unique_ptr<QUndoCommand> step(NewEditProductionCommand(*document, p, values));
+        const bool same = values.price == p.price && values.cost == p.cost && values.minimum == p.minimum &&
+                          values.maximum == p.maximum && values.label == p.label;
+        if (!same || step->childCount() > 1) Push(step.release());
         platform::PostWindowMessage(owner, WM_PRODUCTION_CHANGED, reinterpret_cast<quintptr>(editProduction));
     }
     EndDialog(platform::kIdOk);

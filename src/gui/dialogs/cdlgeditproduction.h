@@ -6,6 +6,9 @@
 // the label and posts WM_PRODUCTION_CHANGED to its owner.
 #include "dialogs/cdlgresourcedetail.h"
 
+class QUndoCommand;
+
+class CTarnwickDoc;
 class QTreeWidgetItem;
 
 extern const platform::DialogTemplate kEditProductionTemplate;
@@ -19,9 +22,13 @@ public:
     QTreeWidgetItem* editItem = nullptr;                // the tree item, read back by the tree view
     tarnwick::Production* editProduction = nullptr;     // the plan's own production
     CDLGResourceDetail resourceDialog;                  // its target production stays unset
+    CTarnwickDoc* document = nullptr;                   // whose undo stack takes the edits
 
     // Fills the controls from `editProduction`; without one nothing changes.
     void LoadProduction();
+    // The resource rows again from `editProduction`, after an undo or redo changed its
+    // ingredients; the typed values stay. Nothing while the dialog's own edit is applied.
+    void ReloadResourceRows();
 
 protected:
     void OnInitDialog() override;
@@ -31,4 +38,7 @@ protected:
 private:
     void AddResource();
     void RemoveResource();
+    void Push(QUndoCommand* command);
+
+    bool applying_ = false;
 };

@@ -3,6 +3,9 @@
 
 #include <QFileInfo>
 
+#include <QApplication>
+
+#include "dialogs/cdlgmaterials.h"
 #include "export/workbook.h"
 #include "model/demo_plan.h"
 #include "planfile/plan_file.h"
@@ -11,6 +14,7 @@
 #include "platform/window_message.h"
 #include "views/cleftview.h"
 #include "views/ctarnwickview.h"
+#include "views/tree_view_constants.h"
 
 using platform::FormatMessage;
 using platform::ShowMessage;
@@ -25,6 +29,33 @@ const QString CTarnwickDoc::kSaveFailed =
 CTarnwickDoc::CTarnwickDoc() {
     OnCommand(ID_FILE_SAVE, [this] { OnFileSave(); });
     OnCommand(ID_FILE_SAVE_AS, [this] { OnFileSaveAs(); });
+    OnCommand(ID_EDIT_UNDO, [this] { undoStack_.undo(); }, [this](platform::CommandState& state) {
+        state.enabled = undoStack_.canUndo();
+        state.text = undoStack_.canUndo() ? QStringLiteral("&Undo %1\tCtrl+Z").arg(undoStack_.undoText())
+                                          : QStringLiteral("&Undo\tCtrl+Z");
+    });
+    OnCommand(ID_EDIT_REDO, [this] { undoStack_.redo(); }, [this](platform::CommandState& state) {
+        state.enabled = undoStack_.canRedo();
+        state.text = undoStack_.canRedo() ? QStringLiteral("&Redo %1\tCtrl+Y").arg(undoStack_.redoText())
+                                          : QStringLiteral("&Redo\tCtrl+Y");
+    });
+    OnCommand(ID_PLAN_MATERIALS, [this] {
+        CDLGMaterials materials(*this, QApplication::activeWindow());
+        materials.DoModal();
+    });
+    connect(&undoStack_, &QUndoStack::indexChanged, this, [this] { OnUndoStackMoved(); });
+}
+
+void CTarnwickDoc::SetModifiedFlag(bool modified) {
+    modifiedUntilSaved_ = modified;
+    if (!modified) undoStack_.setClean();
+    platform::Document::SetModifiedFlag(modified || !undoStack_.isClean());
+}
+
+void CTarnwickDoc::OnUndoStackMoved() {
+    // Every step, so that whatever was worked out from the plan learns that it changed.
+    platform::Document::SetModifiedFlag(modifiedUntilSaved_ || !undoStack_.isClean());
+    emit editApplied();
 }
 
 CTarnwickDoc::~CTarnwickDoc() {

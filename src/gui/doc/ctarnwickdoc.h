@@ -5,8 +5,10 @@
 // with its workbook (Save, Save As, and the save when a modified plan closes).
 #include <QList>
 #include <QString>
+#include <QUndoStack>
 
 #include "dialogs/cdlgperiod.h"
+#include "doc/plan_commands.h"
 #include "model/plan.h"
 #include "platform/document.h"
 
@@ -18,6 +20,8 @@ class CTarnwickDoc : public platform::Document {
 public:
     static constexpr int ID_FILE_SAVE = 57603;
     static constexpr int ID_FILE_SAVE_AS = 57604;
+    static constexpr int ID_EDIT_UNDO = 57643;
+    static constexpr int ID_EDIT_REDO = 57644;
 
     CTarnwickDoc();
     ~CTarnwickDoc() override;
@@ -46,16 +50,40 @@ public:
     void OnFileSave();
     void OnFileSaveAs();
 
+    // Edits of the plan: every change goes through this stack (see plan_commands.h).
+    // The document is modified while the stack is away from its state when the plan
+    // was last saved or opened, and a new plan until it is first saved.
+    QUndoStack& UndoStack() { return undoStack_; }
+    // Runs the command and keeps it for undo.
+    void PushEdit(QUndoCommand* command) { undoStack_.push(command); }
+    // Called by the commands for each change they make, redo and undo alike.
+    void NotifyPlanChanged(const PlanChange& change) { emit planChanged(change); }
+
+    // True: modified whatever the stack says, until the next save (a new plan).
+    // False: the plan as it stands is saved; the stack's present state becomes clean.
+    void SetModifiedFlag(bool modified = true) override;
+
     // The document's messages, with %s for the path.
     static const QString kOpeningFailed;
     static const QString kParsingFailed;
     static const QString kSaveFailed;
 
+signals:
+    // Each change of the plan, as it happens. modifiedFlagSet follows once per step.
+    void planChanged(const PlanChange& change);
+    // A whole step was done, undone or redone: views that wait for the plan to be
+    // complete again (a production with the materials it brings) catch up now.
+    void editApplied();
+
 private:
+    void OnUndoStackMoved();
+
     // Writes the plan file at `planPath` and the workbook beside it; clears the
     // modified flag when both are on disk.
     bool WriteBothFiles(const QString& planPath);
 
     QList<CLeftView*> treeViews_;
     QList<CTarnwickView*> listViews_;
+    QUndoStack undoStack_;
+    bool modifiedUntilSaved_ = false;
 };

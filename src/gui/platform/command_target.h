@@ -20,6 +20,7 @@ struct CommandState {
     bool enabled = true;
     bool checkable = false;
     bool checked = false;
+    QString text;  // when not empty, the item's text (such as "&Undo Add Production\tCtrl+Z")
 };
 
 class CommandTarget {

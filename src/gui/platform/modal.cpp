@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -59,6 +61,21 @@ std::optional<QString> AskFileName(const FileDialogRequest& request) {
     if (!request.initialName.isEmpty()) dialog.selectFile(request.initialName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().constFirst();
+}
+
+bool AskYesNo(const QString& text) {
+    if (Hooks().question) return Hooks().question(text);
+    return QMessageBox::question(QApplication::activeWindow(), kApplicationTitle, text,
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
+std::optional<QString> AskText(const TextRequest& request) {
+    if (Hooks().textInput) return Hooks().textInput(request);
+    bool ok = false;
+    const QString text = QInputDialog::getText(QApplication::activeWindow(), kApplicationTitle, request.label,
+                                               QLineEdit::Normal, request.text, &ok);
+    if (!ok) return std::nullopt;
+    return text;
 }
 
 int RunModal(QDialog& dialog) {

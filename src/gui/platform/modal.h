@@ -52,6 +52,11 @@ struct PopupMenuRequest {
     QWidget* owner = nullptr;
 };
 
+struct TextRequest {
+    QString label;  // what is asked, above the entry
+    QString text;   // the entry's text at first
+};
+
 struct ModalHooks {
     std::function<void(const MessageBoxRequest&)> messageBox;
     // Asked when a modified document closes; `title` is the document's title.
@@ -64,6 +69,10 @@ struct ModalHooks {
     std::function<int(QDialog& dialog)> dialog;
     // Tracks a popup menu; returns the chosen command ID, or 0 for none.
     std::function<int(const PopupMenuRequest&)> popupMenu;
+    // A question with Yes and No buttons; true for Yes.
+    std::function<bool(const QString& text)> question;
+    // One line of text; nothing on Cancel.
+    std::function<std::optional<QString>(const TextRequest&)> textInput;
 };
 
 // The installed hooks; empty members mean the real dialogs.
@@ -92,6 +101,12 @@ QString FormatMessage(const QString& format, const QString& value);
 SaveChangesAnswer AskSaveChanges(const QString& title);
 
 std::optional<QString> AskFileName(const FileDialogRequest& request);
+
+// A question box with Yes and No (No is the default), captioned kApplicationTitle.
+bool AskYesNo(const QString& text);
+
+// Asks for one line of text; nothing on Cancel.
+std::optional<QString> AskText(const TextRequest& request);
 
 // Runs `dialog` modally and returns its result (see ModalHooks::dialog).
 int RunModal(QDialog& dialog);

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "views/cleftview.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 #include <algorithm>
@@ -13,6 +17,8 @@
 #include "text/text.h"
 #include "views/cchildframe.h"
 #include "views/ctarnwickview.h"
+#include "views/matrix_view_constants.h"
+#include "views/production_clipboard.h"
 #include "views/tree_view_constants.h"
 
 namespace {
@@ -41,6 +47,10 @@ CLeftView::CLeftView(CTarnwickDoc* document, QWidget* parent) : QTreeWidget(pare
     setFrameShape(QFrame::Box);
     OnCommand(ID_ADD_PRODUCTION, [this] { OnAddProduction(); });
     OnCommand(ID_EDIT_PRODUCTION, [this] { OnEditProduction(); });
+    OnCommand(ID_DELETE_PRODUCTION, [this] { DeleteProductionOfItem(m_hClickedItem); });
+    OnCommand(ID_EDIT_COPY, [this] { OnEditCopy(false); });
+    OnCommand(ID_EDIT_CUT, [this] { OnEditCopy(true); });
+    OnCommand(ID_EDIT_PASTE, [this] { OnEditPaste(); });
     if (document) document->RegisterTreeView(this);
 }
 
@@ -155,7 +165,8 @@ void CLeftView::ShowPopup(const platform::MenuTemplate& menu) {
     QMenu popup(this);
     platform::BuildPopupMenu(popup, menu.popups.front());
     const int command = platform::TrackPopupMenu(popup, m_ptMenu, this);
-    if (command) OnCmdMsg(command);
+    // Materials is the document's command, also on the Plan menu.
+    if (command && !OnCmdMsg(command) && GetDocument()) GetDocument()->OnCmdMsg(command);
 }
 
 void CLeftView::mousePressEvent(QMouseEvent* event) {
@@ -166,6 +177,17 @@ void CLeftView::mousePressEvent(QMouseEvent* event) {
         if (!OnRButtonDown(point)) return;
     }
     QTreeWidget::mousePressEvent(event);
+}
+
+void CLeftView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier && state() != EditingState) {
+        QTreeWidgetItem* item = currentItem();
+        if (item && item != m_hRoot) {
+            DeleteProductionOfItem(item);
+            return;
+        }
+    }
+    QTreeWidget::keyPressEvent(event);
 }
 
 void CLeftView::OnPlanTitleChanged() {

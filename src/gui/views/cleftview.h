@@ -14,6 +14,7 @@
 
 #include "dialogs/cdlgaddproduction.h"
 #include "dialogs/cdlgeditproduction.h"
+#include "doc/plan_commands.h"
 #include "platform/menu_template.h"
 #include "platform/view.h"
 
@@ -59,9 +60,11 @@ public:
     // confirmed without resources (the Add dialog's database option) is first given
     // demo values. A production whose ID the plan holds already is not filed: the user
     // is told, and it goes back to the Add dialog when that has none.
+    // The production and the plan materials it brings are one undo step.
     void AddProduction(std::unique_ptr<tarnwick::Production> production);
-    // Copies into the plan materials each ingredient whose ID they lack.
-    void AddMissingMaterials(const tarnwick::Production& production);
+
+    // Asks, naming the production of `item`, and takes it out of the plan (one undo step).
+    void DeleteProductionOfItem(QTreeWidgetItem* item);
 
     CDLGAddProduction& AddDialog() { return m_addDlg; }
     CDLGEditProduction& EditDialog() { return m_editDlg; }
@@ -76,6 +79,7 @@ protected:
     virtual void OnProductionChanged(const platform::WindowMessage&);  // WM_PRODUCTION_CHANGED
 
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void customEvent(QEvent* event) override;
 
     // Left click at `point` (viewport coordinates), before the tree's own handling.
@@ -85,6 +89,11 @@ protected:
 
 private:
     void ShowPopup(const platform::MenuTemplate& menu);
+    // The tree, the edit dialog and the detail page follow every change of the plan.
+    void OnPlanChanged(const PlanChange& change);
+    QTreeWidgetItem* ProductionItemWithText(const QString& text) const;
+    void OnEditCopy(bool cut);
+    void OnEditPaste();
     void OnPlanTitleChanged();
 
     CChildFrame* m_pChildFrame = nullptr;

@@ -3,8 +3,11 @@
 // The right pane of a plan window: the plan matrix in report style, with the
 // production detail page as a hidden child over its top left corner. Built when the
 // document posts WM_PLAN_LOADED and again whenever the tree view shows the matrix.
+#include <QRect>
+#include <QStringList>
 #include <QTableView>
 
+#include "doc/plan_commands.h"
 #include "platform/view.h"
 #include "views/ctkwview.h"
 #include "views/plan_matrix_model.h"
@@ -29,6 +32,18 @@ public:
     // Removes every column; the rows stay and show nothing.
     void DeleteAllColumns();
 
+    // An amount or available amount typed into the cell at `row`, `column`, checked with
+    // the resource entry rules: an empty amount removes the ingredient, a new one adds it.
+    // Each change is one undo step. False when the entry was refused (the user is told).
+    bool EditCell(int row, int column, const QString& text);
+
+    // The selected block as tab-separated text, one line per row.
+    QString SelectedBlockText() const;
+    // Sets the amounts of a block of numbers pasted from a spreadsheet, with its top left
+    // at the current cell, as one undo step. Every value is checked first; false (and
+    // nothing changed) when one is refused.
+    bool PasteBlock(const QString& text);
+
     CTkwView& DetailWindow() { return m_wndDetail; }
     PlanMatrixModel& Matrix() { return m_model; }
 
@@ -38,6 +53,14 @@ protected:
 
 private:
     void ShowContextMenu(QPoint screenPos);
+    void OnPlanChanged(const PlanChange& change);
+    void OnEditApplied();
+    // The selected cells' bounding block (x: columns, y: rows), or the current cell.
+    QRect SelectedBlock() const;
+    bool ApplyBlock(int top, int left, const QList<QStringList>& values, const QString& name);
+    void OnEditCopy();
+    void OnEditCut();
+    void OnEditPaste();
 
     PlanMatrixModel m_model;
     CTkwView m_wndDetail;

@@ -16,9 +16,13 @@ inline constexpr int kMatrixProfitWidth = 5;  // "%5.2f"
 inline constexpr int kMatrixAmountWidth = 4;  // "%4.2f"
 
 inline constexpr int ID_EDIT_UNDO = 57643;
+inline constexpr int ID_EDIT_REDO = 57644;
 inline constexpr int ID_EDIT_CUT = 57635;
 inline constexpr int ID_EDIT_COPY = 57634;
 inline constexpr int ID_EDIT_PASTE = 57637;
+
+// A block pasted into the matrix must fall on amounts and available amounts.
+inline const char16_t kPasteOutsideMatrix[] = u"The pasted cells do not fit the plan matrix.";
 
 inline const platform::MenuTemplate kEditContextMenu{
     119,

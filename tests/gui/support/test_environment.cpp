@@ -26,4 +26,13 @@ TestEnvironment::TestEnvironment() {
         return platform::kIdCancel;
     };
     hooks->popupMenu = [](const platform::PopupMenuRequest&) { return 0; };
+    hooks->question = [this](const QString& text) {
+        questions.append(text);
+        return questionAnswer;
+    };
+    hooks->textInput = [this](const platform::TextRequest& request) -> std::optional<QString> {
+        textLabels.append(request.label);
+        if (textAnswers.isEmpty()) return std::nullopt;
+        return textAnswers.takeFirst();
+    };
 }

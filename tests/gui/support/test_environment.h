@@ -25,6 +25,13 @@ public:
     // Answers for the next questions; unset answers mean Cancel.
     std::optional<QString> nextFileName;
     platform::SaveChangesAnswer saveChangesAnswer = platform::SaveChangesAnswer::Cancel;
+    // Yes/No questions asked, and the answer given to them (No unless set).
+    QStringList questions;
+    bool questionAnswer = false;
+    // Lines of text asked for (their labels), answered from the front of `textAnswers`;
+    // none left means Cancel.
+    QStringList textLabels;
+    QStringList textAnswers;
     // Answers modal dialogs; by default presses Cancel.
     std::function<int(QDialog&)> dialogAnswer;
 
