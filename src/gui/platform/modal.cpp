@@ -8,6 +8,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
+
+#include "platform/recovery_dialog.h"
 
 namespace platform {
 
@@ -59,6 +62,26 @@ std::optional<QString> AskFileName(const FileDialogRequest& request) {
     if (!request.initialName.isEmpty()) dialog.selectFile(request.initialName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().constFirst();
+}
+
+int AskQuestion(const QuestionRequest& request) {
+    if (Hooks().question) return Hooks().question(request);
+    QMessageBox box(QMessageBox::Warning, kApplicationTitle, request.text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    QList<QPushButton*> buttons;
+    for (const QString& text : request.buttons) buttons.append(box.addButton(text, QMessageBox::AcceptRole));
+    if (buttons.isEmpty()) return 0;
+    box.setDefaultButton(buttons.value(request.defaultButton, buttons.constFirst()));
+    box.setEscapeButton(buttons.value(request.escapeButton, buttons.constLast()));
+    box.exec();
+    const qsizetype chosen = buttons.indexOf(static_cast<QPushButton*>(box.clickedButton()));
+    return chosen >= 0 ? static_cast<int>(chosen) : request.escapeButton;
+}
+
+QList<RecoveryChoice> AskRecovery(const QList<RecoveryOffer>& offers) {
+    QList<RecoveryChoice> choices = Hooks().recovery ? Hooks().recovery(offers) : RunRecoveryDialog(offers);
+    while (choices.size() < offers.size()) choices.append(RecoveryChoice::Later);
+    return choices;
 }
 
 int RunModal(QDialog& dialog) {

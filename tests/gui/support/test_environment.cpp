@@ -7,6 +7,7 @@
 
 TestEnvironment::TestEnvironment() {
     platform::UseSettingsFolder(folder_.filePath(QStringLiteral("settings")));
+    platform::UseDataFolder(folder_.filePath(QStringLiteral("data")));
     hooks->messageBox = [this](const platform::MessageBoxRequest& request) {
         messages.append(request.text);
         messageRequests.append(request);
@@ -24,6 +25,16 @@ TestEnvironment::TestEnvironment() {
     hooks->dialog = [this](QDialog& dialog) {
         if (dialogAnswer) return dialogAnswer(dialog);
         return platform::kIdCancel;
+    };
+    hooks->question = [this](const platform::QuestionRequest& request) {
+        questions.append(request);
+        if (questionAnswers.isEmpty()) return request.escapeButton;
+        const qsizetype chosen = request.buttons.indexOf(questionAnswers.takeFirst());
+        return chosen >= 0 ? static_cast<int>(chosen) : request.escapeButton;
+    };
+    hooks->recovery = [this](const QList<platform::RecoveryOffer>& offers) {
+        recoveryOffers.append(offers);
+        return recoveryChoices;
     };
     hooks->popupMenu = [](const platform::PopupMenuRequest&) { return 0; };
 }

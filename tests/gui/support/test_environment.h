@@ -25,6 +25,14 @@ public:
     // Answers for the next questions; unset answers mean Cancel.
     std::optional<QString> nextFileName;
     platform::SaveChangesAnswer saveChangesAnswer = platform::SaveChangesAnswer::Cancel;
+    // Every question asked, and the answers for the next ones (button texts); a
+    // question with no answer left gets its escape button.
+    QList<platform::QuestionRequest> questions;
+    QStringList questionAnswers;
+    // Every recovery offer shown, and the choices for it (Later when none are set).
+    QList<QList<platform::RecoveryOffer>> recoveryOffers;
+    QList<platform::RecoveryChoice> recoveryChoices;
+
     // Answers modal dialogs; by default presses Cancel.
     std::function<int(QDialog&)> dialogAnswer;
 
