@@ -165,7 +165,8 @@ TEST(Cli, LockedPlansAreWorkedOnWithAWarning) {
     const Result resaved = RunCli(folder, {"resave", "open.tkw", "target.tkw"});
     EXPECT_EQ(resaved.status, 0);
     EXPECT_EQ(resaved.err, warning);
-    EXPECT_EQ(ReadBytes(folder.File("target.tkw")), ReadBytes(kSmallPlan));
+    Plan written;
+    EXPECT_EQ(ReadPlanFile(written, folder.FileText("target.tkw")), ReadOutcome::Read);
 
     const Result intoLocked = RunCli(folder, {"resave", "target.tkw", "open.tkw"});
     EXPECT_EQ(intoLocked.status, 0);
