@@ -4,14 +4,14 @@
 // data folder comes from XDG_DATA_HOME, as the application's does), and makes the edits a user would through the plan tree's command; what it
 // sees it prints on standard output, one line at a time.
 //
-//   recovery_driver SETTINGS edit [PLAN]   add production KEPT1, wait for its
-//                                               snapshot, print "written 1"; then KEPT2,
-//                                               "written 2"; then run until killed
-//   recovery_driver SETTINGS hold PLAN     open PLAN, print "open", run until killed
+//   recovery_driver SETTINGS edit [PLAN]
+//       opens PLAN (or a new plan "Draft"), adds production KEPT1, waits for its
+//       snapshot and prints "written 1"; then KEPT2 and "written 2"; runs until killed
+//   recovery_driver SETTINGS hold PLAN
+//       opens PLAN, prints "open" and runs until killed
 //   recovery_driver SETTINGS recover CHOICE...
-//                                               answer the recovery offer (recover,
-//                                               discard, later per offer), print each
-//                                               offer and each plan window, and end
+//       answers the recovery offer with one choice per offer (recover, discard,
+//       later), prints each offer and each plan window, and ends
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDateEdit>

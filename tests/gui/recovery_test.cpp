@@ -169,10 +169,11 @@ void RecoveryTest::killedRunLeavesItsEditsForTheNextStart() {
 }
 
 void RecoveryTest::powerLossLeavesTheOlderSnapshotOrNone_data() {
-    QTest::addColumn<QStringList>("cutShort");  // "current", "previous"
+    QTest::addColumn<QStringList>("cutShort");  // "current", "previous", "index"
     QTest::addColumn<QString>("recovered");     // the plan's productions, or none offered
     QTest::newRow("the newest snapshot cut short") << QStringList{"current"} << "KEPT1,P1,P2";
     QTest::newRow("both cut short") << QStringList{"current", "previous"} << "";
+    QTest::newRow("the index cut short") << QStringList{"index"} << "";
 }
 
 void RecoveryTest::powerLossLeavesTheOlderSnapshotOrNone() {
@@ -184,9 +185,12 @@ void RecoveryTest::powerLossLeavesTheOlderSnapshotOrNone() {
     QFile indexFile(RecoveryFolder() + u'/' + key + QStringLiteral(".json"));
     QVERIFY(indexFile.open(QIODevice::ReadOnly));
     const QJsonObject index = QJsonDocument::fromJson(indexFile.readAll()).object();
+    indexFile.close();
     for (const QString& which : cutShort) {
-        QFile snapshot(RecoveryFolder() + u'/' + index.value(which).toObject().value("file").toString());
-        QVERIFY(snapshot.resize(snapshot.size() / 2));
+        QFile cut(which == QStringLiteral("index")
+                      ? indexFile.fileName()
+                      : RecoveryFolder() + u'/' + index.value(which).toObject().value("file").toString());
+        QVERIFY(cut.resize(cut.size() / 2));
     }
     // And a write that never got to its rename.
     QFile temporary(RecoveryFolder() + u'/' + u'.' + key + QStringLiteral("-a.tkw.tmp123"));
