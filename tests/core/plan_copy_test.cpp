@@ -26,21 +26,21 @@ private:
 
 TEST(CopyPlan, KeepsRunsOfEqualNamesInTheirOrder) {
     // Names that fold alike, added out of order, so that each list holds runs.
-    testing::PlanSpec spec;
-    spec.name = u"Week";
+    testing::PlanSpec shape;
+    shape.name = u"Week";
     const char16_t* names[] = {u"b", u"a", u"A", u"b", u"a", u"c", u"B"};
     int n = 0;
     for (const char16_t* name : names) {
         const Text id = u"m" + FormatCount(n++);
-        spec.materials.push_back({id, name, 1.5f, 0, 10});
+        shape.materials.push_back({id, name, 1.5f, 0, 10});
     }
     for (const char16_t* name : {u"p", u"q", u"P"}) {
         testing::ProductionSpec p{u"p" + FormatCount(n++), name, 3, 2, 1, 9, {}};
         for (const char16_t* ingredient : names) p.ingredients.push_back({u"i" + FormatCount(n++), ingredient, 0, 2, 0});
-        spec.productions.push_back(p);
+        shape.productions.push_back(p);
     }
     Plan plan;
-    BuildPlan(spec, plan);
+    BuildPlan(shape, plan);
     for (Production* p = plan.productions.head; p; p = p->next) p->label = p->id + u"[1,9]";
     Plan copy;
     CopyPlan(plan, copy);
