@@ -61,10 +61,10 @@ std::optional<std::string> ReadSmallFile(const std::string& path) {
     if (!in) return std::nullopt;
     std::string text;
     char buffer[1024];
-    // An owner record is short; a huge file is no lock of ours.
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
         text.append(buffer, static_cast<size_t>(in.gcount()));
-        if (text.size() > 16384) break;
+        // An owner record is short; a huge file is no record of ours.
+        if (text.size() > 16384) return std::nullopt;
     }
     return text;
 }
