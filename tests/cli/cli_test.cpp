@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "model/demo_plan.h"
+#include "planfile/plan_lock.h"
 #include "run_cli.h"
 
 using namespace tarnwick;
@@ -142,3 +143,35 @@ TEST(Cli, DumpEscapesTextsAndKeepsFloatsExact) {
     EXPECT_NE(big.out.find("\"price\": \"inf\""), std::string::npos) << big.out;
 }
 
+
+TEST(Cli, LockedPlansAreWorkedOnWithAWarning) {
+    TempFolder folder;
+    WriteBytes(folder.File("open.tkw"), ReadBytes(kSmallPlan));
+    WriteBytes(folder.File("target.tkw"), ReadBytes(kSmallPlan));
+    // Held by a live process on this host (the test itself), and one lock left by a
+    // process that is gone, which is no lock.
+    LockOwner live = ThisProcessOwner();
+    LockOwner gone = live;
+    gone.pid = 999999999;
+    WriteBytes(folder.File(".~lock.open.tkw#"), FormatOwner(live));
+    WriteBytes(folder.File(".~lock.target.tkw#"), FormatOwner(gone));
+    const std::string warning = "Warning: open.tkw is open in Tarnwick, by " + DescribeOwner(live) + ".\n";
+
+    const Result exported = RunCli(folder, {"export", "open.tkw"});
+    EXPECT_EQ(exported.status, 0);
+    EXPECT_EQ(exported.err, warning);
+    EXPECT_TRUE(std::filesystem::exists(folder.File("open.xml")));
+
+    const Result resaved = RunCli(folder, {"resave", "open.tkw", "target.tkw"});
+    EXPECT_EQ(resaved.status, 0);
+    EXPECT_EQ(resaved.err, warning);
+    Plan written;
+    EXPECT_EQ(ReadPlanFile(written, folder.FileText("target.tkw")), ReadOutcome::Read);
+
+    const Result intoLocked = RunCli(folder, {"resave", "target.tkw", "open.tkw"});
+    EXPECT_EQ(intoLocked.status, 0);
+    EXPECT_EQ(intoLocked.err, warning);
+    // The locks are the application's: a command leaves them as they were.
+    EXPECT_EQ(ReadBytes(folder.File(".~lock.open.tkw#")), FormatOwner(live));
+    EXPECT_TRUE(std::filesystem::exists(folder.File(".~lock.target.tkw#")));
+}

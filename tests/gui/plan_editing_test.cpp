@@ -214,7 +214,7 @@ void PlanEditingTest::undoingEveryEditGivesBackTheOpenedFile() {
     Fixture fx;
     QVERIFY(fx.doc);
     const QByteArray opened = fx.opened;
-    fx.env.questionAnswer = true;
+    fx.env.yesNoAnswer = true;
 
     // One edit of every kind, each through the widgets a user works with.
     fx.ShowMatrix();
@@ -277,7 +277,7 @@ void PlanEditingTest::demoPlanFileComesBackByteForByte() {
     QVERIFY(fx.doc);
     const QByteArray file = FileBytes(fx.original);
     QCOMPARE(fx.opened, file);
-    fx.env.questionAnswer = true;
+    fx.env.yesNoAnswer = true;
     fx.ShowMatrix();
     fx.TypeIntoCell(fx.Cell(QStringLiteral("P3"), QStringLiteral("M7")), QStringLiteral("77.7"));
     fx.TypeIntoCell(fx.Cell(QStringLiteral("P4"), QStringLiteral("M2")), QString());
@@ -354,7 +354,7 @@ void PlanEditingTest::editMenuNamesTheStepToUndo() {
     QVERIFY(redo->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Y)));
     QVERIFY(redo->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)));
 
-    fx.env.questionAnswer = true;
+    fx.env.yesNoAnswer = true;
     fx.Choose(fx.Item(QStringLiteral("Table[1,6]")), ID_DELETE_PRODUCTION);
     fx.Frame().UpdateCommandUi();
     QVERIFY(undo->isEnabled());
@@ -374,12 +374,12 @@ void PlanEditingTest::deleteProductionAsksAndUndoPutsItBack() {
     QCOMPARE(before, (QStringList{QStringLiteral("P1"), QStringLiteral("P3"), QStringLiteral("P2")}));
     // No: nothing happens. The question names the production.
     fx.Choose(fx.Item(QStringLiteral("chair[1,7]")), ID_DELETE_PRODUCTION);
-    QCOMPARE(fx.env.questions, QStringList{QStringLiteral("Delete production chair (Production ID: P3)?")});
+    QCOMPARE(fx.env.yesNoQuestions, QStringList{QStringLiteral("Delete production chair (Production ID: P3)?")});
     QCOMPARE(fx.ProductionIds(), before);
     QCOMPARE(fx.Stack().count(), 0);
 
     // Yes, with the Delete key, while the production's detail page and Edit dialog show.
-    fx.env.questionAnswer = true;
+    fx.env.yesNoAnswer = true;
     fx.Choose(fx.Item(QStringLiteral("chair[1,7]")), ID_EDIT_PRODUCTION);
     QVERIFY(fx.Tree().EditDialog().isVisible());
     fx.Tree().setCurrentItem(fx.Item(QStringLiteral("chair[1,7]")));

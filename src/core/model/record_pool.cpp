@@ -175,6 +175,9 @@ void PoolFree(void* block, std::size_t size) noexcept {
         return;
     }
     FreeList& list = stock.lists[index];
+    // A thread that only frees (one that writes a plan's copy and drops it) must give
+    // its stock back when it ends as well, or the blocks are lost to the pool.
+    if (!list.first) WatchThreadEnd();
     list.Push(block);
     if (list.length >= 2 * BatchOf(index)) {
         // Keep one batch here, hand the other back for threads that allocate.

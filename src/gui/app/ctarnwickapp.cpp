@@ -5,6 +5,7 @@
 #include "app/cmainframe.h"
 #include "app/command_ids.h"
 #include "doc/ctarnwickdoc.h"
+#include "doc/recovery_offer.h"
 #include "platform/document_template.h"
 #include "platform/modal.h"
 #include "views/cchildframe.h"
@@ -65,6 +66,7 @@ bool CTarnwickApp::InitInstance(const QStringList& arguments) {
     if (!file.isEmpty() && !OpenDocumentFile(file)) return false;
 
     m_pMainWnd->show();
+    OfferLeftBehindPlans(*m_docTemplate);
     m_pMainWnd->UpdateCommandUi();
     return true;
 }

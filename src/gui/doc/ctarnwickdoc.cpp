@@ -6,6 +6,8 @@
 #include <QApplication>
 
 #include "dialogs/cdlgmaterials.h"
+#include "doc/plan_file_guard.h"
+#include "doc/recovery_keeper.h"
 #include "export/workbook.h"
 #include "model/demo_plan.h"
 #include "planfile/plan_file.h"
@@ -26,7 +28,10 @@ const QString CTarnwickDoc::kParsingFailed = QStringLiteral("Parsing %s failed."
 const QString CTarnwickDoc::kSaveFailed =
     QStringLiteral("Failed to save file as %s. Maiby it is opened in another application.");
 
-CTarnwickDoc::CTarnwickDoc() {
+CTarnwickDoc::CTarnwickDoc()
+    : recovery_(new RecoveryKeeper(*this)), fileGuard_(new PlanFileGuard(*this)) {
+    recovery_->setParent(this);
+    fileGuard_->setParent(this);
     OnCommand(ID_FILE_SAVE, [this] { OnFileSave(); });
     OnCommand(ID_FILE_SAVE_AS, [this] { OnFileSaveAs(); });
     OnCommand(ID_EDIT_UNDO, [this] { undoStack_.undo(); }, [this](platform::CommandState& state) {
@@ -96,6 +101,7 @@ bool CTarnwickDoc::OnNewDocument() {
 }
 
 bool CTarnwickDoc::OnOpenDocument(const QString& path) {
+    if (!fileGuard_->BeforeOpen(path)) return false;
     if (!platform::Document::OnOpenDocument(path)) return false;
     savePath = path;
     switch (tarnwick::ReadPlanFile(plan, ToText(path))) {
@@ -108,13 +114,39 @@ bool CTarnwickDoc::OnOpenDocument(const QString& path) {
     case tarnwick::ReadOutcome::Read:
         break;
     }
+    fileGuard_->Opened(path);
     platform::PostWindowMessage(treeView, WM_PLAN_TITLE_CHANGED);
     platform::PostWindowMessage(listView, WM_PLAN_LOADED);
     return true;
 }
 
-bool CTarnwickDoc::WriteBothFiles(const QString& planPath) {
+bool CTarnwickDoc::OnRecoverDocument(const RecoveryEntry& entry) {
+    // Saves go to the original file, and only when the user saves. Cancel at the lock
+    // question leaves the edits for the next start.
+    if (!entry.originalPath.isEmpty() && !fileGuard_->BeforeOpen(entry.originalPath)) return false;
+    const auto snapshot = recovery_store::ReadableSnapshot(entry);
+    if (!snapshot || tarnwick::ReadPlanFile(plan, ToText(*snapshot)) != tarnwick::ReadOutcome::Read) {
+        ShowMessage(FormatMessage(kParsingFailed, snapshot.value_or(recovery_store::IndexPath(entry.key))));
+        return false;
+    }
+    plan.name = ToText(entry.planName);
+    savePath = entry.originalPath;
+    if (!savePath.isEmpty()) {
+        SetPathName(savePath, false);
+        fileGuard_->Opened(savePath);
+    }
+    SetTitle(entry.planName);
+    SetModifiedFlag(true);
+    recovery_->Adopt(entry);
+    platform::PostWindowMessage(treeView, WM_PLAN_TITLE_CHANGED);
+    platform::PostWindowMessage(listView, WM_PLAN_LOADED);
+    return true;
+}
+
+bool CTarnwickDoc::WriteBothFiles(const QString& planPath, bool confirmed) {
+    if (!confirmed && !fileGuard_->MayWrite(planPath)) return false;
     const bool planWritten = tarnwick::WritePlanFile(plan, ToText(planPath));
+    if (planWritten) fileGuard_->Written(planPath);
     // The workbook's name never equals the plan file's: a path without ".tkw" gets
     // ".xml" appended instead of being used as it is.
     const QString workbookPath = ToQString(tarnwick::WorkbookPathFor(ToText(planPath)));
@@ -130,6 +162,8 @@ bool CTarnwickDoc::WriteBothFiles(const QString& planPath) {
 bool CTarnwickDoc::OnSaveDocument(const QString& path) { return WriteBothFiles(path); }
 
 bool CTarnwickDoc::DoFileSave() {
+    // A plan opened read-only is saved under a new name.
+    if (fileGuard_->ReadOnly()) return platform::Document::DoSave(QString());
     if (savePath.isEmpty()) return platform::Document::DoFileSave();
     return WriteBothFiles(savePath);
 }
@@ -142,18 +176,18 @@ void CTarnwickDoc::OnFileSaveAs() {
     request.defaultSuffix = QStringLiteral("tkw");
     request.confirmOverwrite = true;
     const auto chosen = platform::AskFileName(request);
-    if (!chosen) return;
+    if (!chosen || !fileGuard_->MayWrite(*chosen)) return;
     savePath = *chosen;
     // The name is the file name less its last four characters, taken to be ".tkw".
     const QString fileName = QFileInfo(savePath).fileName();
     plan.name = ToText(fileName.left(qMax<qsizetype>(0, fileName.size() - 4)));
-    WriteBothFiles(savePath);
+    WriteBothFiles(savePath, true);
     SetTitle(ToQString(plan.name));
     platform::PostWindowMessage(treeView, WM_PLAN_TITLE_CHANGED);
 }
 
 void CTarnwickDoc::OnFileSave() {
-    if (savePath.isEmpty()) {
+    if (savePath.isEmpty() || fileGuard_->ReadOnly()) {
         OnFileSaveAs();
         return;
     }

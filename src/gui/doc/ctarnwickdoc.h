@@ -14,6 +14,9 @@
 
 class CLeftView;
 class CTarnwickView;
+class PlanFileGuard;
+class RecoveryKeeper;
+struct RecoveryEntry;
 
 class CTarnwickDoc : public platform::Document {
     Q_OBJECT
@@ -63,6 +66,13 @@ public:
     // False: the plan as it stands is saved; the stack's present state becomes clean.
     void SetModifiedFlag(bool modified = true) override;
 
+    // Opens the unsaved edits a run left behind as a modified plan that saves to its
+    // original file (or asks for a name, for a plan never saved).
+    bool OnRecoverDocument(const RecoveryEntry& entry);
+
+    RecoveryKeeper& Recovery() const { return *recovery_; }
+    PlanFileGuard& FileGuard() const { return *fileGuard_; }
+
     // The document's messages, with %s for the path.
     static const QString kOpeningFailed;
     static const QString kParsingFailed;
@@ -80,10 +90,14 @@ private:
 
     // Writes the plan file at `planPath` and the workbook beside it; clears the
     // modified flag when both are on disk.
-    bool WriteBothFiles(const QString& planPath);
+    // Unless `confirmed`, first asks when another program holds or changed the file.
+    bool WriteBothFiles(const QString& planPath, bool confirmed = false);
 
     QList<CLeftView*> treeViews_;
     QList<CTarnwickView*> listViews_;
     QUndoStack undoStack_;
     bool modifiedUntilSaved_ = false;
+
+    RecoveryKeeper* recovery_;
+    PlanFileGuard* fileGuard_;
 };

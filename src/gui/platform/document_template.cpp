@@ -48,6 +48,15 @@ void DocumentTemplate::InitialUpdateFrame(MdiChildFrame* frame) {
 }
 
 Document* DocumentTemplate::OpenDocumentFile(const QString& path) {
+    return MakeDocument(
+        [&path](Document& made) { return path.isEmpty() ? made.OnNewDocument() : made.OnOpenDocument(path); }, path);
+}
+
+Document* DocumentTemplate::OpenDocumentWith(const std::function<bool(Document&)>& setUp) {
+    return MakeDocument(setUp, QString());
+}
+
+Document* DocumentTemplate::MakeDocument(const std::function<bool(Document&)>& setUp, const QString& path) {
     if (!path.isEmpty()) {
         const QString absolute = QFileInfo(path).absoluteFilePath();
         for (Document* open : documents_) {
@@ -68,8 +77,7 @@ Document* DocumentTemplate::OpenDocumentFile(const QString& path) {
         DestroyDocument(document);
         return nullptr;
     }
-    const bool ready = path.isEmpty() ? document->OnNewDocument() : document->OnOpenDocument(path);
-    if (!ready) {
+    if (!setUp(*document)) {
         // Deleting the last frame takes the document with it.
         delete frame;
         return nullptr;

@@ -46,6 +46,9 @@ public:
     // New (empty path) or Open. Returns the document, or null when it was not made;
     // a document already open from `path` is activated instead.
     Document* OpenDocumentFile(const QString& path);
+    // A document set up by `setUp` in place of New or Open (a recovered plan, say);
+    // null when `setUp` returns false.
+    Document* OpenDocumentWith(const std::function<bool(Document&)>& setUp);
     // A further window on `document` ("New Window").
     MdiChildFrame* OpenNewWindow(Document& document);
 
@@ -63,6 +66,9 @@ signals:
     void documentsChanged();
 
 private:
+    // For a `path` already open, activates its document instead; a path given is
+    // the document's path name once `setUp` succeeds.
+    Document* MakeDocument(const std::function<bool(Document&)>& setUp, const QString& path);
     MdiChildFrame* CreateNewFrame(Document& document);
     void InitialUpdateFrame(MdiChildFrame* frame);
     void DestroyDocument(Document* document);

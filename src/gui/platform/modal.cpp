@@ -10,6 +10,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
+
+#include "platform/recovery_dialog.h"
 
 namespace platform {
 
@@ -64,7 +67,7 @@ std::optional<QString> AskFileName(const FileDialogRequest& request) {
 }
 
 bool AskYesNo(const QString& text) {
-    if (Hooks().question) return Hooks().question(text);
+    if (Hooks().yesNo) return Hooks().yesNo(text);
     return QMessageBox::question(QApplication::activeWindow(), kApplicationTitle, text,
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
@@ -76,6 +79,26 @@ std::optional<QString> AskText(const TextRequest& request) {
                                                QLineEdit::Normal, request.text, &ok);
     if (!ok) return std::nullopt;
     return text;
+}
+
+int AskQuestion(const QuestionRequest& request) {
+    if (Hooks().question) return Hooks().question(request);
+    QMessageBox box(QMessageBox::Warning, kApplicationTitle, request.text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    QList<QPushButton*> buttons;
+    for (const QString& text : request.buttons) buttons.append(box.addButton(text, QMessageBox::AcceptRole));
+    if (buttons.isEmpty()) return 0;
+    box.setDefaultButton(buttons.value(request.defaultButton, buttons.constFirst()));
+    box.setEscapeButton(buttons.value(request.escapeButton, buttons.constLast()));
+    box.exec();
+    const qsizetype chosen = buttons.indexOf(static_cast<QPushButton*>(box.clickedButton()));
+    return chosen >= 0 ? static_cast<int>(chosen) : request.escapeButton;
+}
+
+QList<RecoveryChoice> AskRecovery(const QList<RecoveryOffer>& offers) {
+    QList<RecoveryChoice> choices = Hooks().recovery ? Hooks().recovery(offers) : RunRecoveryDialog(offers);
+    while (choices.size() < offers.size()) choices.append(RecoveryChoice::Later);
+    return choices;
 }
 
 int RunModal(QDialog& dialog) {

@@ -9,6 +9,8 @@
 //   hooks->dialog = [&](QDialog& d) { ...fill controls...; return platform::kIdOk; };
 //
 // Message boxes have one OK button and the caption "Tarnwick"; use ShowMessage.
+#include <QDateTime>
+#include <QList>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -46,6 +48,22 @@ struct FileDialogRequest {
     bool confirmOverwrite = false;
 };
 
+// A question with buttons of its own, such as "Open Read-Only", "Open Anyway", "Cancel".
+struct QuestionRequest {
+    QString text;
+    QStringList buttons;
+    int defaultButton = 0;
+    int escapeButton = 0;  // the answer when the box is closed without a button
+};
+
+// A plan whose unsaved edits a run left behind, offered when the application starts.
+struct RecoveryOffer {
+    QString planName;
+    QString originalPath;  // empty for a plan never saved
+    QDateTime changed;     // the last change recovered
+};
+enum class RecoveryChoice { Recover, Discard, Later };
+
 struct PopupMenuRequest {
     QMenu* menu = nullptr;   // the popup as built, with command IDs in its actions' data()
     QPoint screenPos;
@@ -70,9 +88,13 @@ struct ModalHooks {
     // Tracks a popup menu; returns the chosen command ID, or 0 for none.
     std::function<int(const PopupMenuRequest&)> popupMenu;
     // A question with Yes and No buttons; true for Yes.
-    std::function<bool(const QString& text)> question;
+    std::function<bool(const QString& text)> yesNo;
     // One line of text; nothing on Cancel.
     std::function<std::optional<QString>(const TextRequest&)> textInput;
+    // Returns the index of the chosen button.
+    std::function<int(const QuestionRequest&)> question;
+    // One choice per offer, in the same order.
+    std::function<QList<RecoveryChoice>(const QList<RecoveryOffer>&)> recovery;
 };
 
 // The installed hooks; empty members mean the real dialogs.
@@ -107,6 +129,10 @@ bool AskYesNo(const QString& text);
 
 // Asks for one line of text; nothing on Cancel.
 std::optional<QString> AskText(const TextRequest& request);
+int AskQuestion(const QuestionRequest& request);
+
+// Every offer in one dialog; offers the user left undecided count as Later.
+QList<RecoveryChoice> AskRecovery(const QList<RecoveryOffer>& offers);
 
 // Runs `dialog` modally and returns its result (see ModalHooks::dialog).
 int RunModal(QDialog& dialog);

@@ -1,10 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "platform/settings.h"
 
+#include <QStandardPaths>
+
 namespace platform {
 namespace {
 
 QString Key(const QString& section, const QString& entry) { return section + u'/' + entry; }
+
+QString& DataFolderOverride() {
+    static QString folder;
+    return folder;
+}
 
 }  // namespace
 
@@ -16,6 +23,16 @@ std::unique_ptr<QSettings> OpenSettings() {
     return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
                                        kSettingsOrganization, kSettingsApplication);
 }
+
+QString DataFolder() {
+    if (!DataFolderOverride().isEmpty()) return DataFolderOverride();
+    // The application's names are not set on the QApplication (window titles would
+    // carry them), so the location is built from the generic one.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u'/' +
+           kSettingsOrganization + u'/' + kSettingsApplication;
+}
+
+void UseDataFolder(const QString& folder) { DataFolderOverride() = folder; }
 
 int GetProfileInt(const QString& section, const QString& entry, int defaultValue) {
     bool ok = false;

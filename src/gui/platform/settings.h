@@ -17,6 +17,12 @@ void UseSettingsFolder(const QString& folder);
 
 std::unique_ptr<QSettings> OpenSettings();
 
+// The per-user data folder: "<data home>/Local AppWizard-Generated Applications/Tarnwick",
+// as QStandardPaths::AppDataLocation gives it for this organisation and application
+// (so XDG_DATA_HOME is honoured). Tests call UseDataFolder(temporaryFolder) first.
+QString DataFolder();
+void UseDataFolder(const QString& folder);
+
 int GetProfileInt(const QString& section, const QString& entry, int defaultValue);
 void WriteProfileInt(const QString& section, const QString& entry, int value);
 QString GetProfileString(const QString& section, const QString& entry,

@@ -7,6 +7,7 @@
 
 TestEnvironment::TestEnvironment() {
     platform::UseSettingsFolder(folder_.filePath(QStringLiteral("settings")));
+    platform::UseDataFolder(folder_.filePath(QStringLiteral("data")));
     hooks->messageBox = [this](const platform::MessageBoxRequest& request) {
         messages.append(request.text);
         messageRequests.append(request);
@@ -25,10 +26,20 @@ TestEnvironment::TestEnvironment() {
         if (dialogAnswer) return dialogAnswer(dialog);
         return platform::kIdCancel;
     };
+    hooks->question = [this](const platform::QuestionRequest& request) {
+        questions.append(request);
+        if (questionAnswers.isEmpty()) return request.escapeButton;
+        const qsizetype chosen = request.buttons.indexOf(questionAnswers.takeFirst());
+        return chosen >= 0 ? static_cast<int>(chosen) : request.escapeButton;
+    };
+    hooks->recovery = [this](const QList<platform::RecoveryOffer>& offers) {
+        recoveryOffers.append(offers);
+        return recoveryChoices;
+    };
     hooks->popupMenu = [](const platform::PopupMenuRequest&) { return 0; };
-    hooks->question = [this](const QString& text) {
-        questions.append(text);
-        return questionAnswer;
+    hooks->yesNo = [this](const QString& text) {
+        yesNoQuestions.append(text);
+        return yesNoAnswer;
     };
     hooks->textInput = [this](const platform::TextRequest& request) -> std::optional<QString> {
         textLabels.append(request.label);

@@ -26,12 +26,20 @@ public:
     std::optional<QString> nextFileName;
     platform::SaveChangesAnswer saveChangesAnswer = platform::SaveChangesAnswer::Cancel;
     // Yes/No questions asked, and the answer given to them (No unless set).
-    QStringList questions;
-    bool questionAnswer = false;
+    QStringList yesNoQuestions;
+    bool yesNoAnswer = false;
     // Lines of text asked for (their labels), answered from the front of `textAnswers`;
     // none left means Cancel.
     QStringList textLabels;
     QStringList textAnswers;
+    // Every question asked, and the answers for the next ones (button texts); a
+    // question with no answer left gets its escape button.
+    QList<platform::QuestionRequest> questions;
+    QStringList questionAnswers;
+    // Every recovery offer shown, and the choices for it (Later when none are set).
+    QList<QList<platform::RecoveryOffer>> recoveryOffers;
+    QList<platform::RecoveryChoice> recoveryChoices;
+
     // Answers modal dialogs; by default presses Cancel.
     std::function<int(QDialog&)> dialogAnswer;
 

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The lock file that says a plan file is open for editing: `.~lock.NAME.tkw#` beside
+// the plan file, holding who opened it (user, host, process, time). The application
+// takes it on Open and removes it on Close; tarnwick-cli only reads it, to warn.
+#include <optional>
+#include <string>
+
+#include "text/text.h"
+
+namespace tarnwick {
+
+struct LockOwner {
+    std::string user;
+    std::string host;
+    long long pid = 0;
+    std::string time;    // UTC, as 2026-12-16T10:04:05Z
+    std::string bootId;  // the host's boot, so that a restart frees every lock it left
+};
+
+// The owner record of this process, timed now.
+LockOwner ThisProcessOwner();
+bool IsThisProcess(const LockOwner& owner);
+// False only when the owner is known to be gone: on this host, after a restart or
+// with no such process. A process on another host cannot be asked, so it counts as alive.
+bool OwnerIsAlive(const LockOwner& owner);
+// "alice on box (process 1234) since 2026-12-16T10:04:05Z"
+std::string DescribeOwner(const LockOwner& owner);
+
+// Owner records as stored: one "key=value" line each for user, host, pid, time, boot.
+std::string FormatOwner(const LockOwner& owner);
+// Nothing when the text is not an owner record.
+std::optional<LockOwner> ParseOwner(std::string_view text);
+
+// The lock file's path for a plan file's path.
+Text LockPathFor(TextView planPath);
+
+enum class LockState {
+    Free,          // no lock file
+    Stale,         // left by a process that is gone
+    Ours,          // taken by this process
+    HeldByOther,   // a live process elsewhere, or a lock file that cannot be read
+};
+struct LockCheck {
+    LockState state = LockState::Free;
+    LockOwner owner;  // as read; empty when the file could not be read
+};
+LockCheck CheckPlanLock(TextView planPath);
+
+// Writes this process's lock beside the plan file, over a stale or foreign one. A
+// free lock is created exclusively, so that of two processes opening at once only
+// one takes it; false (with `error`) when another took it first or it cannot be written.
+bool TakePlanLock(TextView planPath, std::string* error = nullptr);
+// Removes the lock if this process holds it; another's lock stays.
+void ReleasePlanLock(TextView planPath);
+
+}  // namespace tarnwick

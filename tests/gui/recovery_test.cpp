@@ -1,0 +1,384 @@
+// SPDX-License-Identifier: MIT
+// Never losing an edit: unsaved edits kept in the recovery folder and offered after a
+// run that was killed (the application runs as a process of its own and is killed
+// with SIGKILL), snapshots cut short as by a power loss, the lock beside an open plan
+// file between two processes, and a plan file changed on disk by another program.
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <csignal>
+
+#include "app/command_ids.h"
+#include "doc/plan_file_guard.h"
+#include "doc/recovery_keeper.h"
+#include "doc/recovery_store.h"
+#include "planfile/plan_file.h"
+#include "planfile/plan_lock.h"
+#include "platform/settings.h"
+#include "platform/text_edge.h"
+#include "support/app_fixture.h"
+
+using platform::ToQString;
+using platform::ToText;
+
+namespace {
+
+QByteArray Bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList Ids(const tarnwick::Plan& plan) {
+    QStringList ids;
+    for (const tarnwick::Production* p = plan.productions.head; p; p = p->next) ids << ToQString(p->id);
+    return ids;
+}
+
+void AddProduction(CTarnwickDoc& doc, const QString& id) {
+    auto production = std::make_unique<tarnwick::Production>();
+    production->id = ToText(id);
+    production->name = ToText(QStringLiteral("Name ") + id);
+    production->label = ToText(id + QStringLiteral("[0,1]"));
+    production->maximum = 1;
+    auto* ingredient = new tarnwick::Material;
+    ingredient->id = u"R1";
+    ingredient->name = u"Res1";
+    ingredient->amountPerUnit = 1;
+    production->ingredients.Add(ingredient);
+    doc.treeView->AddProduction(std::move(production));
+}
+
+// The application in a process of its own (see recovery_driver.cpp), with the data
+// folder under `xdgDataHome`.
+class Driver {
+public:
+    Driver(const QString& settings, const QString& xdgDataHome, const QStringList& args) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), xdgDataHome);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process_.setProcessEnvironment(environment);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QStringLiteral(TARNWICK_RECOVERY_DRIVER), QStringList{settings} + args);
+    }
+    ~Driver() {
+        if (process_.state() != QProcess::NotRunning) Kill();
+    }
+    // Waits for `line` on its output; true when it came.
+    bool WaitFor(const QString& line) {
+        for (int waited = 0; waited < 300 && !lines_.contains(line); ++waited) {
+            if (!process_.waitForReadyRead(100) && process_.state() == QProcess::NotRunning) break;
+            Collect();
+        }
+        Collect();
+        return lines_.contains(line);
+    }
+    // Waits for the end; its whole output.
+    QStringList Finish() {
+        process_.waitForFinished(30000);
+        Collect();
+        return lines_;
+    }
+    void Kill() {
+        ::kill(static_cast<pid_t>(process_.processId()), SIGKILL);
+        process_.waitForFinished(10000);
+    }
+    qint64 Pid() const { return process_.processId(); }
+
+private:
+    void Collect() {
+        while (process_.canReadLine()) lines_ << QString::fromUtf8(process_.readLine()).trimmed();
+    }
+    QProcess process_;
+    QStringList lines_;
+};
+
+}  // namespace
+
+class RecoveryTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void killedRunLeavesItsEditsForTheNextStart_data();
+    void killedRunLeavesItsEditsForTheNextStart();
+    void powerLossLeavesTheOlderSnapshotOrNone_data();
+    void powerLossLeavesTheOlderSnapshotOrNone();
+    void laterKeepsTheEditsAndDiscardDeletesThem();
+    void snapshotsFollowTheModifiedFlag();
+    void aPlanOpenInAnotherProcess_data();
+    void aPlanOpenInAnotherProcess();
+    void aPlanChangedOnDisk_data();
+    void aPlanChangedOnDisk();
+
+private:
+    QString Settings() const { return folder_->filePath(QStringLiteral("settings")); }
+    QString Xdg() const { return folder_->filePath(QStringLiteral("xdg")); }
+    QString RecoveryFolder() const {
+        return Xdg() + QStringLiteral("/Local AppWizard-Generated Applications/Tarnwick/recovery");
+    }
+    QString Plan() const { return folder_->filePath(QStringLiteral("week.tkw")); }
+    QStringList Indexes() const { return QDir(RecoveryFolder()).entryList({QStringLiteral("*.json")}, QDir::Files); }
+    // Runs an editing process until its two snapshots are written, then kills it.
+    void KillAfterTwoSnapshots(bool withPlan);
+
+    std::unique_ptr<QTemporaryDir> folder_;
+};
+
+void RecoveryTest::init() {
+    folder_ = std::make_unique<QTemporaryDir>();
+    platform::UseSettingsFolder(Settings());
+    platform::WriteProfileInt(QStringLiteral("Recovery"), QStringLiteral("IntervalSeconds"), 1);
+    WriteUtf16File(Plan(), PlanFileText(2, 3));
+}
+
+void RecoveryTest::KillAfterTwoSnapshots(bool withPlan) {
+    Driver editing(Settings(), Xdg(), withPlan ? QStringList{"edit", Plan()} : QStringList{"edit"});
+    QVERIFY(editing.WaitFor(QStringLiteral("written 2")));
+    QCOMPARE(Indexes().size(), 1);
+    editing.Kill();
+}
+
+void RecoveryTest::killedRunLeavesItsEditsForTheNextStart_data() {
+    QTest::addColumn<bool>("withPlan");
+    QTest::newRow("a plan opened from its file") << true;
+    QTest::newRow("a new plan never saved") << false;
+}
+
+void RecoveryTest::killedRunLeavesItsEditsForTheNextStart() {
+    QFETCH(bool, withPlan);
+    const QByteArray original = Bytes(Plan());
+    KillAfterTwoSnapshots(withPlan);
+    if (QTest::currentTestFailed()) return;
+    // The killed run left its lock; the next run takes it over without asking.
+    QCOMPARE(QFileInfo::exists(QFileInfo(Plan()).dir().filePath(".~lock.week.tkw#")), withPlan);
+
+    Driver recovering(Settings(), Xdg(), {"recover", "recover"});
+    const QStringList seen = recovering.Finish();
+    const QString name = withPlan ? QStringLiteral("week") : QStringLiteral("Draft 12-16-2026");
+    const QString path = withPlan ? Plan() : QString();
+    const QString ids = withPlan ? QStringLiteral("KEPT1,KEPT2,P1,P2") : QStringLiteral("KEPT1,KEPT2");
+    QCOMPARE(seen, (QStringList{"offer|" + name + "|" + path, "plan|" + name + "|" + path + "|modified|" + ids}));
+    // Never written over the original without a save; closed without error, the
+    // edits and the lock are gone.
+    QCOMPARE(Bytes(Plan()), original);
+    QCOMPARE(Indexes(), QStringList());
+    QVERIFY(!QFileInfo::exists(QFileInfo(Plan()).dir().filePath(".~lock.week.tkw#")));
+}
+
+void RecoveryTest::powerLossLeavesTheOlderSnapshotOrNone_data() {
+    QTest::addColumn<QStringList>("cutShort");  // "current", "previous", "index"
+    QTest::addColumn<QString>("recovered");     // the plan's productions, or none offered
+    QTest::newRow("the newest snapshot cut short") << QStringList{"current"} << "KEPT1,P1,P2";
+    QTest::newRow("both cut short") << QStringList{"current", "previous"} << "";
+    QTest::newRow("the index cut short") << QStringList{"index"} << "";
+}
+
+void RecoveryTest::powerLossLeavesTheOlderSnapshotOrNone() {
+    QFETCH(QStringList, cutShort);
+    QFETCH(QString, recovered);
+    KillAfterTwoSnapshots(true);
+    if (QTest::currentTestFailed()) return;
+    const QString key = Indexes().constFirst().chopped(5);
+    QFile indexFile(RecoveryFolder() + u'/' + key + QStringLiteral(".json"));
+    QVERIFY(indexFile.open(QIODevice::ReadOnly));
+    const QJsonObject index = QJsonDocument::fromJson(indexFile.readAll()).object();
+    indexFile.close();
+    for (const QString& which : cutShort) {
+        QFile cut(which == QStringLiteral("index")
+                      ? indexFile.fileName()
+                      : RecoveryFolder() + u'/' + index.value(which).toObject().value("file").toString());
+        QVERIFY(cut.resize(cut.size() / 2));
+    }
+    // And a write that never got to its rename.
+    QFile temporary(RecoveryFolder() + u'/' + u'.' + key + QStringLiteral("-a.tkw.tmp123"));
+    QVERIFY(temporary.open(QIODevice::WriteOnly));
+    temporary.write("\xFF\xFE<\0?\0", 6);
+    temporary.close();
+
+    Driver recovering(Settings(), Xdg(), {"recover", "recover"});
+    const QStringList seen = recovering.Finish();
+    if (recovered.isEmpty()) {
+        QCOMPARE(seen, QStringList());
+    } else {
+        QCOMPARE(seen, (QStringList{"offer|week|" + Plan(), "plan|week|" + Plan() + "|modified|" + recovered}));
+    }
+    QCOMPARE(Indexes(), QStringList());
+}
+
+void RecoveryTest::laterKeepsTheEditsAndDiscardDeletesThem() {
+    KillAfterTwoSnapshots(false);
+    if (QTest::currentTestFailed()) return;
+    const QString offer = QStringLiteral("offer|Draft 12-16-2026|");
+    Driver later(Settings(), Xdg(), {"recover", "later"});
+    QCOMPARE(later.Finish(), QStringList{offer});
+    Driver discard(Settings(), Xdg(), {"recover", "discard"});
+    QCOMPARE(discard.Finish(), QStringList{offer});
+    QCOMPARE(QDir(RecoveryFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    Driver none(Settings(), Xdg(), {"recover"});
+    QCOMPARE(none.Finish(), QStringList());
+}
+
+void RecoveryTest::snapshotsFollowTheModifiedFlag() {
+    AppFixture fx;
+    platform::UseSettingsFolder(Settings());  // one second between a change and its snapshot
+    CTarnwickDoc* doc = fx.OpenPlan(Plan());
+    QVERIFY(doc);
+    const QString index = recovery_store::IndexPath(doc->Recovery().Key());
+    QSignalSpy written(&doc->Recovery(), &RecoveryKeeper::snapshotWritten);
+
+    AddProduction(*doc, QStringLiteral("N1"));
+    QVERIFY(written.wait(5000));
+    QVERIFY(QFileInfo::exists(index));
+    // This run keeps it: another starting now does not offer it.
+    QVERIFY(recovery_store::LeftBehind().isEmpty());
+    QVERIFY(fx.Command(ID_FILE_SAVE));
+    QVERIFY(!QFileInfo::exists(index));
+
+    AddProduction(*doc, QStringLiteral("N2"));
+    QVERIFY(written.wait(5000));
+    QVERIFY(QFileInfo::exists(index));
+    fx.env.saveChangesAnswer = platform::SaveChangesAnswer::Discard;
+    fx.ActiveChildFrame()->close();
+    AppFixture::Pump();
+    QCOMPARE(fx.PlanWindowCount(), 0);
+    QVERIFY(!QFileInfo::exists(index));
+
+    // 0 turns it off.
+    platform::WriteProfileInt(QStringLiteral("Recovery"), QStringLiteral("IntervalSeconds"), 0);
+    CTarnwickDoc* off = fx.OpenPlan(Plan());
+    QVERIFY(off);
+    QSignalSpy none(&off->Recovery(), &RecoveryKeeper::snapshotWritten);
+    AddProduction(*off, QStringLiteral("N3"));
+    QVERIFY(!none.wait(1500));
+    QCOMPARE(QDir(recovery_store::Folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void RecoveryTest::aPlanOpenInAnotherProcess_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("read-only") << "Open Read-Only";
+    QTest::newRow("anyway") << "Open Anyway";
+    QTest::newRow("cancel") << "Cancel";
+}
+
+void RecoveryTest::aPlanOpenInAnotherProcess() {
+    QFETCH(QString, answer);
+    const QByteArray original = Bytes(Plan());
+    auto holder = std::make_unique<Driver>(Settings(), Xdg(), QStringList{"hold", Plan()});
+    QVERIFY(holder->WaitFor(QStringLiteral("open")));
+    const QString lockFile = QFileInfo(Plan()).dir().filePath(".~lock.week.tkw#");
+    const QByteArray holderLock = Bytes(lockFile);
+
+    AppFixture fx;
+    fx.env.questionAnswers = {answer};
+    CTarnwickDoc* doc = fx.OpenPlan(Plan());
+    QCOMPARE(fx.env.questions.size(), 1);
+    const platform::QuestionRequest asked = fx.env.questions.takeFirst();
+    QVERIFY2(asked.text.contains(QStringLiteral("(process %1)").arg(holder->Pid())), qPrintable(asked.text));
+    QCOMPARE(asked.buttons, (QStringList{"Open Read-Only", "Open Anyway", "Cancel"}));
+    if (answer == QStringLiteral("Cancel")) {
+        QVERIFY(!doc);
+        QCOMPARE(fx.PlanWindowCount(), 0);
+    } else {
+        QVERIFY(doc);
+        QCOMPARE(doc->FileGuard().ReadOnly(), answer == QStringLiteral("Open Read-Only"));
+        AddProduction(*doc, QStringLiteral("N1"));
+        fx.env.fileRequests.clear();
+        QVERIFY(fx.Command(ID_FILE_SAVE));  // no name given, and no to saving over
+        if (doc->FileGuard().ReadOnly()) {
+            QCOMPARE(fx.env.fileRequests.size(), 1);
+            QVERIFY(fx.env.questions.isEmpty());
+        } else {
+            QVERIFY(fx.env.fileRequests.isEmpty());
+            QCOMPARE(fx.env.questions.size(), 1);
+            QCOMPARE(fx.env.questions.constFirst().buttons, (QStringList{"Save Anyway", "Cancel"}));
+        }
+        QCOMPARE(Bytes(Plan()), original);
+        fx.env.saveChangesAnswer = platform::SaveChangesAnswer::Discard;
+        fx.ActiveChildFrame()->close();
+        AppFixture::Pump();
+    }
+    QCOMPARE(Bytes(lockFile), holderLock);
+
+    // Killed, the holder leaves a stale lock, which the next Open takes over unasked
+    // and Close gives up.
+    holder.reset();
+    fx.env.questions.clear();
+    QVERIFY(fx.OpenPlan(Plan()));
+    QVERIFY(fx.env.questions.isEmpty());
+    QCOMPARE(tarnwick::CheckPlanLock(ToText(Plan())).state, tarnwick::LockState::Ours);
+    fx.ActiveChildFrame()->close();
+    AppFixture::Pump();
+    QVERIFY(!QFileInfo::exists(lockFile));
+}
+
+void RecoveryTest::aPlanChangedOnDisk_data() {
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<QString>("planAfter");
+    QTest::newRow("reload") << false << QStringList{"Reload"} << 1 << "P1,P2,P3";
+    QTest::newRow("reload an edited plan") << true << QStringList{"Reload", "Reload"} << 2 << "P1,P2,P3";
+    QTest::newRow("reload an edited plan, then cancel") << true << QStringList{"Reload", "Cancel"} << 2
+                                                        << "N1,P1,P2";
+    QTest::newRow("keep editing") << true << QStringList{"Keep Editing"} << 1 << "N1,P1,P2";
+}
+
+void RecoveryTest::aPlanChangedOnDisk() {
+    QFETCH(bool, edited);
+    QFETCH(QStringList, answers);
+    QFETCH(int, questions);
+    QFETCH(QString, planAfter);
+    AppFixture fx({Plan()});
+    CTarnwickDoc* doc = fx.ActiveDoc();
+    QVERIFY(doc);
+    if (edited) AddProduction(*doc, QStringLiteral("N1"));
+    const auto activate = [&fx] {
+        QEvent activation(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(fx.ActiveChildFrame(), &activation);
+        AppFixture::Pump();
+    };
+    activate();
+    QVERIFY(fx.env.questions.isEmpty());
+
+    // Another program saves the file: a new file renamed into place, as safe writers do.
+    const QString elsewhere = folder_->filePath(QStringLiteral("other.tkw"));
+    WriteUtf16File(elsewhere, PlanFileText(3, 3));
+    QVERIFY(QFile::remove(Plan()) && QFile::rename(elsewhere, Plan()));
+    const QByteArray theirs = Bytes(Plan());
+
+    fx.env.questionAnswers = answers;
+    activate();
+    QCOMPARE(fx.env.questions.size(), questions);
+    QVERIFY(fx.env.questions.constFirst().text.startsWith(Plan() + QStringLiteral(" was changed by another program")));
+    QCOMPARE(fx.PlanWindowCount(), 1);
+    doc = fx.ActiveDoc();
+    QCOMPARE(Ids(doc->plan).join(u','), planAfter);
+    // Asked once per change.
+    fx.env.questions.clear();
+    activate();
+    QVERIFY(fx.env.questions.isEmpty());
+
+    if (planAfter.contains(QStringLiteral("N1"))) {
+        // Kept: Save asks before writing over their file.
+        fx.env.questionAnswers = {"Cancel"};
+        QVERIFY(fx.Command(ID_FILE_SAVE));
+        QCOMPARE(fx.env.questions.size(), 1);
+        QCOMPARE(fx.env.questions.constFirst().buttons, (QStringList{"Overwrite", "Cancel"}));
+        QCOMPARE(Bytes(Plan()), theirs);
+        QVERIFY(doc->IsModified());
+        fx.env.questionAnswers = {"Overwrite"};
+        QVERIFY(fx.Command(ID_FILE_SAVE));
+        tarnwick::Plan saved;
+        QCOMPARE(tarnwick::ReadPlanFile(saved, ToText(Plan())), tarnwick::ReadOutcome::Read);
+        QCOMPARE(Ids(saved).join(u','), planAfter);
+        QVERIFY(!doc->IsModified());
+    } else {
+        QVERIFY(!doc->IsModified());
+    }
+}
+
+QTEST_MAIN(RecoveryTest)
+#include "recovery_test.moc"
