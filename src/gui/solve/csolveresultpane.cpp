@@ -137,7 +137,8 @@ CSolveResultPane::CSolveResultPane(QWidget* parent) : QWidget(parent) {
     splitter->addWidget(materials_);
     splitter->addWidget(chartScroll_);
     splitter->setChildrenCollapsible(false);
-    for (int pane = 0; pane < 3; ++pane) splitter->setStretchFactor(pane, 1);
+    // The tables get the room; the chart scrolls.
+    for (int pane = 0; pane < 3; ++pane) splitter->setStretchFactor(pane, pane < 2 ? 3 : 2);
     resultArea_ = splitter;
     layout->addWidget(resultArea_, 1);
     Refresh();

@@ -65,11 +65,15 @@ CWhatIfDialog::CWhatIfDialog(const tarnwick::Plan& plan, QWidget* parent) : QDia
     form->addRow(kWhich, item_);
     auto* range = new QHBoxLayout;
     range->addWidget(from_);
-    range->addWidget(new QLabel(kTo));
-    range->addWidget(to_);
-    range->addWidget(new QLabel(kSteps));
-    range->addWidget(steps_);
-    form->addRow(kFrom, range);
+    for (const auto& [text, field] : {std::pair<QString, QWidget*>{kTo, to_}, {kSteps, steps_}}) {
+        auto* label = new QLabel(text);
+        label->setBuddy(field);
+        range->addWidget(label);
+        range->addWidget(field);
+    }
+    auto* fromLabel = new QLabel(kFrom);
+    fromLabel->setBuddy(from_);
+    form->addRow(fromLabel, range);
     layout->addLayout(form);
 
     auto* runRow = new QHBoxLayout;
@@ -88,6 +92,24 @@ CWhatIfDialog::CWhatIfDialog(const tarnwick::Plan& plan, QWidget* parent) : QDia
     auto* chart = new QChart;
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->legend()->setAlignment(Qt::AlignBottom);
+    profitSeries_ = new QLineSeries;
+    profitSeries_->setName(kProfitSeries);
+    changeSeries_ = new QScatterSeries;
+    changeSeries_->setName(kChangeSeries);
+    changeSeries_->setMarkerSize(11);
+    changeSeries_->setColor(QColor(200, 60, 40));
+    chart->addSeries(profitSeries_);
+    chart->addSeries(changeSeries_);
+    axisX_ = new QValueAxis;
+    axisY_ = new QValueAxis;
+    axisY_->setTitleText(kAxisProfit);
+    axisY_->setLabelFormat(QStringLiteral("%.0f"));
+    chart->addAxis(axisX_, Qt::AlignBottom);
+    chart->addAxis(axisY_, Qt::AlignLeft);
+    for (QAbstractSeries* series : chart->series()) {
+        series->attachAxis(axisX_);
+        series->attachAxis(axisY_);
+    }
     chartView_ = new QChartView(chart);
     chartView_->setRenderHint(QPainter::Antialiasing);
     chartView_->setMinimumSize(560, 320);
@@ -305,43 +327,23 @@ void CWhatIfDialog::reject() {
 }
 
 void CWhatIfDialog::DrawChart() {
-    QChart* chart = chartView_->chart();
-    chart->removeAllSeries();
-    for (QAbstractAxis* axis : chart->axes()) {
-        chart->removeAxis(axis);
-        delete axis;
-    }
-    auto* profit = new QLineSeries;
-    profit->setName(kProfitSeries);
-    auto* changes = new QScatterSeries;
-    changes->setName(kChangeSeries);
-    changes->setMarkerSize(11);
-    changes->setColor(QColor(200, 60, 40));
-    double low = std::min(from_->value(), to_->value()), high = std::max(from_->value(), to_->value());
+    // The series and axes stay; only their points and ranges change with each step.
+    QList<QPointF> line, marks;
     double lowest = 0, highest = 0;
     bool any = false;
     for (const Point& point : points_) {
         if (!point.hasPlan) continue;
-        *profit << QPointF(point.value, point.totalProfit);
-        if (point.planChanged) *changes << QPointF(point.value, point.totalProfit);
+        line << QPointF(point.value, point.totalProfit);
+        if (point.planChanged) marks << QPointF(point.value, point.totalProfit);
         lowest = any ? std::min(lowest, point.totalProfit) : point.totalProfit;
         highest = any ? std::max(highest, point.totalProfit) : point.totalProfit;
         any = true;
     }
-    chart->addSeries(profit);
-    chart->addSeries(changes);
-    auto* axisX = new QValueAxis;
-    axisX->setTitleText(axisTitle_);
-    axisX->setRange(low, high > low ? high : low + 1);
-    auto* axisY = new QValueAxis;
-    axisY->setTitleText(kAxisProfit);
+    profitSeries_->replace(line);
+    changeSeries_->replace(marks);
+    const double low = std::min(from_->value(), to_->value()), high = std::max(from_->value(), to_->value());
+    axisX_->setTitleText(axisTitle_);
+    axisX_->setRange(low, high > low ? high : low + 1);
     const double margin = std::max(1.0, (highest - lowest) * 0.05);
-    axisY->setRange(std::min(0.0, lowest - margin), highest + margin);
-    axisY->setLabelFormat(QStringLiteral("%.0f"));
-    chart->addAxis(axisX, Qt::AlignBottom);
-    chart->addAxis(axisY, Qt::AlignLeft);
-    for (QAbstractSeries* series : chart->series()) {
-        series->attachAxis(axisX);
-        series->attachAxis(axisY);
-    }
+    axisY_->setRange(std::min(0.0, lowest - margin), highest + margin);
 }

@@ -16,6 +16,9 @@ class QChartView;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
+class QLineSeries;
+class QScatterSeries;
+class QValueAxis;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
@@ -78,6 +81,10 @@ private:
     QProgressBar* progress_ = nullptr;
     QLabel* status_ = nullptr;
     QChartView* chartView_ = nullptr;
+    QLineSeries* profitSeries_ = nullptr;
+    QScatterSeries* changeSeries_ = nullptr;
+    QValueAxis* axisX_ = nullptr;
+    QValueAxis* axisY_ = nullptr;
 
     State state_ = State::Idle;
     QProcess* process_ = nullptr;
