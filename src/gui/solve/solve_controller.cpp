@@ -43,9 +43,10 @@ bool SolveController::SolveActivePlan() {
     pane_->SetSession(&session);
     if (dock_->isHidden()) {
         dock_->show();
-        // The height the pane was left at last time, once the dock has its place.
-        if (const int height = CSolveResultPane::StoredHeight(); height > 0)
-            frame_.resizeDocks({dock_}, {height}, Qt::Vertical);
+        // The height the pane was left at last time, once the dock has its place; at
+        // first two fifths of the window, room for its tables and chart.
+        const int stored = CSolveResultPane::StoredHeight();
+        frame_.resizeDocks({dock_}, {stored > 0 ? stored : frame_.height() * 2 / 5}, Qt::Vertical);
     }
     return session.Start();
 }
