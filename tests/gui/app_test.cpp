@@ -120,7 +120,7 @@ void AppTest::planMenuCommandsAndAccelerators() {
     QCOMPARE(fx.Frame().CurrentMenuId(), 130);
     const QMenuBar* bar = fx.Frame().menuBar();
     QCOMPARE(MenuTitles(bar), (QStringList{"&File", "&Edit", "&Plan", "&View", "&Window", "&Help"}));
-    QCOMPARE(ItemTexts(Popup(bar, "&Plan")), (QStringList{"&Materials...", "&Solve\tF5"}));
+    QCOMPARE(ItemTexts(Popup(bar, "&Plan")), (QStringList{"&Materials...", "&Solve\tF5", "&What-If..."}));
     QCOMPARE(ItemTexts(Popup(bar, "&File")),
              (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Close", "&Save\tCtrl+S", "Save &As...",
                           "&Print...\tCtrl+P", "Print Pre&view", "&Export PDF...", "Recent File", "E&xit"}));

@@ -6,7 +6,8 @@
 #include <signal.h>
 
 #include <QAction>
-#include <QBarSeries>
+#include <QBarCategoryAxis>
+#include <QHorizontalBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
@@ -27,44 +28,13 @@
 #include "solve/solve_controller.h"
 #include "solve/solver_program.h"
 #include "support/app_fixture.h"
+#include "support/worked_example.h"
 
 using solve::Status;
 
 namespace {
 
-tarnwick::Material* NewMaterial(const char16_t* id, const char16_t* name, float amount, bool ingredient) {
-    auto* m = new tarnwick::Material;
-    m->id = id;
-    m->name = name;
-    (ingredient ? m->amountPerUnit : m->available) = amount;
-    return m;
-}
-
-tarnwick::Production* NewProduction(const char16_t* id, const char16_t* name, float cost, float price, int minimum,
-                                    int maximum) {
-    auto* p = new tarnwick::Production;
-    p->id = id;
-    p->name = name;
-    p->label = name;
-    p->cost = cost;
-    p->price = price;
-    p->minimum = static_cast<uint16_t>(minimum);
-    p->maximum = static_cast<uint16_t>(maximum);
-    return p;
-}
-
-// The workbook's worked example: the best plan makes 100 chairs and 40 tables.
-void FillWorkedExample(tarnwick::Plan& plan, float woodAvailable = 500) {
-    auto* chair = NewProduction(u"P01", u"Chair", 20, 35.5f, 0, 100);
-    chair->ingredients.Add(NewMaterial(u"N01", u"Nails", 10, true));
-    chair->ingredients.Add(NewMaterial(u"W01", u"Wood", 2.5f, true));
-    auto* table = NewProduction(u"P02", u"Table", 50, 80, 5, 40);
-    table->ingredients.Add(NewMaterial(u"w01", u"Wood", 6, true));
-    plan.productions.Add(chair);
-    plan.productions.Add(table);
-    plan.materials.Add(NewMaterial(u"N01", u"Nails", 2000, false));
-    plan.materials.Add(NewMaterial(u"W01", u"Wood", woodAvailable, false));
-}
+void FillWorkedExample(tarnwick::Plan& plan, float woodAvailable = 500) { worked_example::Fill(plan, woodAvailable); }
 
 QString Cell(const QTableWidget* table, int row, int column) {
     const QTableWidgetItem* item = table->item(row, column);
@@ -174,7 +144,7 @@ void SolveTest::workedExampleShowsNumbersProfitAndSensitivity() {
     const QTableWidget* productions = pane.ProductionTable();
     QCOMPARE(productions->rowCount(), 2);
     QCOMPARE(productions->horizontalHeaderItem(CSolveResultPane::ReducedCost)->text(),
-             QStringLiteral("Reduced cost (LP relaxation)"));
+             QStringLiteral("Reduced cost\n(LP relaxation)"));
     QCOMPARE(Cell(productions, RowOf(productions, "P01"), CSolveResultPane::NumberToMake), QStringLiteral("100"));
     QCOMPARE(Cell(productions, RowOf(productions, "P02"), CSolveResultPane::NumberToMake), QStringLiteral("40"));
     // Both are made up to their maximums with wood to spare: each extra unit earns its profit.
@@ -183,7 +153,7 @@ void SolveTest::workedExampleShowsNumbersProfitAndSensitivity() {
 
     const QTableWidget* materials = pane.MaterialTable();
     QCOMPARE(materials->horizontalHeaderItem(CSolveResultPane::ShadowPrice)->text(),
-             QStringLiteral("Shadow price (LP relaxation)"));
+             QStringLiteral("Shadow price\n(LP relaxation)"));
     const int nails = RowOf(materials, "N01");
     const int wood = RowOf(materials, "W01");
     QCOMPARE(Cell(materials, nails, CSolveResultPane::Used), QStringLiteral("1000.00"));
@@ -193,13 +163,20 @@ void SolveTest::workedExampleShowsNumbersProfitAndSensitivity() {
     QCOMPARE(Cell(materials, wood, CSolveResultPane::Binding), QString());
     QCOMPARE(Cell(materials, wood, CSolveResultPane::ShadowPrice), QStringLiteral("0.00"));
 
+    // Ranges of the relaxation: wood left over keeps its price of 0 from what is used upwards.
+    QCOMPARE(Cell(materials, wood, CSolveResultPane::AvailableRange), QStringLiteral("from 490.00"));
+    QCOMPARE(Cell(productions, RowOf(productions, "P01"), CSolveResultPane::UnitProfitRange), QStringLiteral("from 0.00"));
+
+    // One bar per material, its use as a share of what is available, fullest at the top.
     const QList<QAbstractSeries*> series = pane.ChartView()->chart()->series();
     QCOMPARE(series.size(), 1);
-    const QList<QBarSet*> sets = static_cast<QBarSeries*>(series[0])->barSets();
-    QCOMPARE(sets.size(), 2);
-    QCOMPARE(sets[0]->label(), QStringLiteral("Used"));
-    QCOMPARE(sets[0]->at(wood), 490.0);
-    QCOMPARE(sets[1]->at(wood), 500.0);
+    const QList<QBarSet*> sets = static_cast<QHorizontalBarSeries*>(series[0])->barSets();
+    QCOMPARE(sets.size(), 1);
+    QCOMPARE(sets[0]->at(0), 50.0);
+    QCOMPARE(sets[0]->at(1), 98.0);
+    const auto axes = pane.ChartView()->chart()->axes(Qt::Vertical);
+    QCOMPARE(axes.size(), 1);
+    QCOMPARE(static_cast<QBarCategoryAxis*>(axes[0])->categories(), (QStringList{"N01", "W01"}));
 
     // With wood cut to 400 it binds: the tables give way, and wood has a price.
     fx.doc->plan.materials.head->next->available = 400;

@@ -96,6 +96,8 @@ CMainFrame::CMainFrame(CTarnwickApp& app) : m_app(app) {
               });
     OnCommand(ID_PLAN_SOLVE, [this] { m_solver->SolveActivePlan(); },
               [this](platform::CommandState& state) { state.enabled = m_solver && m_solver->CanSolve(); });
+    OnCommand(ID_PLAN_WHAT_IF, [this] { m_solver->WhatIfActivePlan(); },
+              [this](platform::CommandState& state) { state.enabled = m_solver && m_solver->HasActivePlan(); });
 }
 
 CMainFrame::~CMainFrame() {

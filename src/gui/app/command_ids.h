@@ -27,3 +27,5 @@ inline constexpr int ID_VIEW_APPLOOK_FIRST = 205;
 inline constexpr int ID_VIEW_APPLOOK_LAST = 219;
 // Solves the active plan in the application (built with the solver only).
 inline constexpr int ID_PLAN_SOLVE = 32790;
+// Solves the active plan over a range of one input and charts the total profit.
+inline constexpr int ID_PLAN_WHAT_IF = 32796;

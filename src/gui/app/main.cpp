@@ -4,7 +4,10 @@
 // saves a picture of its main window to OUT.png and ends; run it with
 // QT_QPA_PLATFORM=offscreen to make the picture without a display. With --solve as
 // well it solves the plan first, so the picture shows the solve result. With
-// --export-pdf OUT.pdf it writes the plan's printout to OUT.pdf instead.
+// --export-pdf OUT.pdf it writes the plan's printout to OUT.pdf instead, or with
+// --solve the solve result's printout. With --screenshot OUT.png --what-if ID it
+// sweeps the material (or else production) ID in Plan > What-If over its preset
+// range and saves a picture of the dialog.
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -19,7 +22,9 @@
 #include "platform/document.h"
 #include "platform/modal.h"
 #include "views/plan_print_commands.h"
+#include "solve/cwhatifdialog.h"
 #include "solve/plan_solve_session.h"
+#include "solve/result_printout.h"
 #include "solve/solve_controller.h"
 #include "views/cchildframe.h"
 #include "views/cleftview.h"
@@ -70,11 +75,36 @@ int TakeScreenshot(CTarnwickApp& app, const QString& output, bool planGiven, boo
     return frame->grab().save(output) ? 0 : 1;
 }
 
-int ExportPdf(CTarnwickApp& app, const QString& output, bool planGiven) {
-    OpenDemoPlanUnlessGiven(app, planGiven);
+CTarnwickDoc* ActiveDocument(CTarnwickApp& app) {
     auto* frame = app.MainFrame()->ActiveChildFrame();
-    auto* doc = frame ? qobject_cast<CTarnwickDoc*>(frame->GetDocument()) : nullptr;
-    return doc && plan_print::WritePdf(doc->plan, output) > 0 ? 0 : 1;
+    return frame ? qobject_cast<CTarnwickDoc*>(frame->GetDocument()) : nullptr;
+}
+
+int ExportPdf(CTarnwickApp& app, const QString& output, bool planGiven, bool solve) {
+    OpenDemoPlanUnlessGiven(app, planGiven);
+    CTarnwickDoc* doc = ActiveDocument(app);
+    if (!doc) return 1;
+    if (!solve) return plan_print::WritePdf(doc->plan, output) > 0 ? 0 : 1;
+    if (!SolveForScreenshot(*app.MainFrame())) return 1;
+    return result_print::WritePdf(PlanSolveSession::For(*doc).Result(), output) > 0 ? 0 : 1;
+}
+
+int WhatIfScreenshot(CTarnwickApp& app, const QString& output, bool planGiven, const QString& id) {
+    OpenDemoPlanUnlessGiven(app, planGiven);
+    CTarnwickDoc* doc = ActiveDocument(app);
+    if (!doc) return 1;
+    CWhatIfDialog dialog(doc->plan, app.MainFrame());
+    if (!dialog.Choose(CWhatIfDialog::Vary::Available, id) && !dialog.Choose(CWhatIfDialog::Vary::UnitProfit, id))
+        return 1;
+    dialog.resize(820, 560);
+    dialog.show();
+    if (!dialog.Run()) return 1;
+    QElapsedTimer waited;
+    waited.start();
+    while (dialog.GetState() == CWhatIfDialog::State::Running && waited.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    return dialog.GetState() == CWhatIfDialog::State::Done && dialog.grab().save(output) ? 0 : 1;
 }
 
 }  // namespace
@@ -97,10 +127,19 @@ int main(int argc, char* argv[]) {
         arguments.remove(pdfAt, 2);
     }
 
+    QString whatIf;
+    const qsizetype whatIfAt = arguments.indexOf(QStringLiteral("--what-if"));
+    if (whatIfAt >= 0 && whatIfAt + 1 < arguments.size()) {
+        whatIf = arguments[whatIfAt + 1];
+        arguments.remove(whatIfAt, 2);
+    }
+
     CTarnwickApp app;
     if (!app.InitInstance(arguments)) return 1;
+    if (!screenshot.isEmpty() && !whatIf.isEmpty())
+        return WhatIfScreenshot(app, screenshot, !arguments.isEmpty(), whatIf);
     if (!screenshot.isEmpty()) return TakeScreenshot(app, screenshot, !arguments.isEmpty(), solve);
-    if (!pdf.isEmpty()) return ExportPdf(app, pdf, !arguments.isEmpty());
+    if (!pdf.isEmpty()) return ExportPdf(app, pdf, !arguments.isEmpty(), solve);
     const int result = QApplication::exec();
     app.ExitInstance();
     return result;

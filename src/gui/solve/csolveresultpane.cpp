@@ -2,8 +2,8 @@
 #include "solve/csolveresultpane.h"
 
 #include <QBarCategoryAxis>
-#include <QBarSeries>
 #include <QBarSet>
+#include <QHorizontalBarSeries>
 #include <QChart>
 #include <QChartView>
 #include <QHBoxLayout>
@@ -11,13 +11,21 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QResizeEvent>
 #include <QSplitter>
+#include <QTimer>
 #include <QTableWidget>
 #include <QValueAxis>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
+#include "platform/settings.h"
 #include "solve/plan_solve_session.h"
+#include "solve/result_csv.h"
+#include "solve/result_printout.h"
 #include "solve/solve_result_constants.h"
 
 using solve::Result;
@@ -28,13 +36,22 @@ namespace {
 QString Money(double value) { return QString::number(value, 'f', 2); }
 QString Amount(double value) { return QString::number(value, 'f', 2); }
 
+// Use as a percentage of the amount available; a material with none available that
+// is used counts as full.
+double UseShare(double used, double available) {
+    if (available > 0) return 100 * used / available;
+    return used > 0 ? 100 : 0;
+}
+
 QTableWidget* MakeTable(const QStringList& headers) {
     auto* table = new QTableWidget(0, static_cast<int>(headers.size()));
     table->setHorizontalHeaderLabels(headers);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->verticalHeader()->hide();
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Rows as high as a line of text, so that the pane shows as many as it can.
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     return table;
 }
 
@@ -72,30 +89,103 @@ CSolveResultPane::CSolveResultPane(QWidget* parent) : QWidget(parent) {
         if (session_) session_->Cancel();
     });
     statusRow->addWidget(cancelButton_);
+    const auto addButton = [this, statusRow](const QString& text, auto act) {
+        auto* button = new QPushButton(text);
+        connect(button, &QPushButton::clicked, this, [this, act] {
+            if (session_ && session_->GetState() == PlanSolveSession::State::Solved) act(session_->Result());
+        });
+        statusRow->addWidget(button, 0, Qt::AlignTop);
+        return button;
+    };
+    saveCsvButton_ = addButton(solve_result::kSaveCsv,
+                               [](const Result& result) { solve::SaveResultCsv(result, result.planName); });
+    printButton_ = addButton(solve_result::kPrint, [this](const Result& result) { result_print::Print(result, this); });
+    previewButton_ = addButton(solve_result::kPrintPreview,
+                               [this](const Result& result) { result_print::Preview(result, this); });
+    exportPdfButton_ = addButton(solve_result::kExportPdf, [](const Result& result) { result_print::ExportPdf(result); });
     layout->addLayout(statusRow);
 
     productions_ = MakeTable({QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Number to make"),
                               QStringLiteral("Minimum"), QStringLiteral("Maximum"), QStringLiteral("Unit profit"),
-                              solve_result::kReducedCost});
+                              solve_result::kReducedCost, solve_result::kUnitProfitRange});
     materials_ = MakeTable({QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Used"),
                             QStringLiteral("Available"), QStringLiteral("Slack"), solve_result::kBinding,
-                            solve_result::kShadowPrice});
+                            solve_result::kShadowPrice, solve_result::kAvailableRange});
     auto* chart = new QChart;
     chart->setAnimationOptions(QChart::NoAnimation);
-    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->legend()->hide();
     chartView_ = new QChartView(chart);
     chartView_->setRenderHint(QPainter::Antialiasing);
-    chartView_->setMinimumWidth(260);
+    chartScroll_ = new QScrollArea;
+    chartScroll_->setWidget(chartView_);
+    chartScroll_->setWidgetResizable(true);
+    chartScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chartScroll_->setMinimumWidth(260);
+
+    // Layout changes are written once the user has stopped dragging.
+    saveTimer_ = new QTimer(this);
+    saveTimer_->setSingleShot(true);
+    saveTimer_->setInterval(300);
+    connect(saveTimer_, &QTimer::timeout, this, &CSolveResultPane::SaveLayout);
+    for (QTableWidget* table : {productions_, materials_})
+        connect(table->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+            if (fitting_) return;
+            columnsResized_ = true;
+            saveTimer_->start();
+        });
 
     auto* splitter = new QSplitter(Qt::Horizontal);
     splitter->addWidget(productions_);
     splitter->addWidget(materials_);
-    splitter->addWidget(chartView_);
+    splitter->addWidget(chartScroll_);
     splitter->setChildrenCollapsible(false);
-    for (int pane = 0; pane < 3; ++pane) splitter->setStretchFactor(pane, 1);
+    // The tables get the room; the chart scrolls.
+    for (int pane = 0; pane < 3; ++pane) splitter->setStretchFactor(pane, pane < 2 ? 3 : 2);
     resultArea_ = splitter;
     layout->addWidget(resultArea_, 1);
     Refresh();
+}
+
+namespace {
+
+const QString kLayoutSection = QStringLiteral("Solve Result");
+const QString kHeightEntry = QStringLiteral("PaneHeight");
+const QString kProductionColumnsEntry = QStringLiteral("ProductionColumns");
+const QString kMaterialColumnsEntry = QStringLiteral("MaterialColumns");
+
+QString ColumnWidths(const QTableWidget& table) {
+    QStringList widths;
+    for (int column = 0; column < table.columnCount(); ++column) widths << QString::number(table.columnWidth(column));
+    return widths.join(u',');
+}
+
+}  // namespace
+
+int CSolveResultPane::StoredHeight() { return platform::GetProfileInt(kLayoutSection, kHeightEntry, 0); }
+
+void CSolveResultPane::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (isVisible()) saveTimer_->start();
+}
+
+void CSolveResultPane::SaveLayout() {
+    // The height of the dock around the pane, title bar included, as resizeDocks takes it.
+    if (isVisible())
+        platform::WriteProfileInt(kLayoutSection, kHeightEntry, parentWidget() ? parentWidget()->height() : height());
+    // Only widths the user chose are kept; fitted ones follow each result's contents.
+    if (!columnsResized_) return;
+    platform::WriteProfileString(kLayoutSection, kProductionColumnsEntry, ColumnWidths(*productions_));
+    platform::WriteProfileString(kLayoutSection, kMaterialColumnsEntry, ColumnWidths(*materials_));
+}
+
+// Every column as wide as its header and cells need, or as the user last made it if wider.
+void CSolveResultPane::FitColumns(QTableWidget& table, const QString& entry) {
+    fitting_ = true;
+    table.resizeColumnsToContents();
+    const QStringList stored = platform::GetProfileString(kLayoutSection, entry).split(u',', Qt::SkipEmptyParts);
+    for (int column = 0; column < table.columnCount() && column < stored.size(); ++column)
+        table.setColumnWidth(column, std::max(table.columnWidth(column), stored[column].toInt()));
+    fitting_ = false;
 }
 
 void CSolveResultPane::SetSession(PlanSolveSession* session) {
@@ -116,6 +206,9 @@ void CSolveResultPane::Refresh() {
     banner_->setVisible(solved && session_->OutOfDate() && session_->Result().status != solve::Status::Failed);
     progressBar_->setVisible(solving);
     cancelButton_->setVisible(solving);
+    const bool answered = solved && session_->Result().status != solve::Status::Failed;
+    for (QPushButton* button : {saveCsvButton_, printButton_, previewButton_, exportPdfButton_})
+        button->setVisible(answered);
     cancelButton_->setEnabled(solving && !session_->CancelRequested());
     if (solving) {
         const solve::Progress& progress = session_->Progress();
@@ -152,11 +245,20 @@ void CSolveResultPane::ClearResult() {
     materials_->setRowCount(0);
     RemoveSeriesAndAxes(chartView_->chart());
     chartView_->chart()->setTitle(QString());
+    chartView_->setMinimumHeight(0);
     resultArea_->setEnabled(false);
 }
 
-void CSolveResultPane::ShowResult() {
-    const Result& result = session_->Result();
+QString CSolveResultPane::RangeText(const solve::ValueRange& range) {
+    if (!range.known) return {};
+    const bool low = std::isfinite(range.low), high = std::isfinite(range.high);
+    if (low && high) return solve_result::kRangeBoth.arg(Money(range.low), Money(range.high));
+    if (low) return solve_result::kRangeFrom.arg(Money(range.low));
+    if (high) return solve_result::kRangeUpTo.arg(Money(range.high));
+    return solve_result::kRangeAny;
+}
+
+QStringList CSolveResultPane::SummaryLines(const Result& result) {
     QStringList lines;
     switch (result.status) {
     case Status::Optimal: lines << solve_result::kOptimal; break;
@@ -167,11 +269,29 @@ void CSolveResultPane::ShowResult() {
     case Status::Failed: lines << solve_result::kSolveFailed << result.failure; break;
     }
     lines << result.problems;
+    if (result.wholeNumbersOnly) {
+        lines << solve_result::kWholeNumbersOnly;
+    } else if (!result.conflict.empty()) {
+        lines << solve_result::kConflict;
+        for (const solve::ConflictLimit& limit : result.conflict) {
+            const QString& text = limit.kind == solve::ConflictLimit::Kind::Material ? solve_result::kConflictMaterial
+                                  : limit.kind == solve::ConflictLimit::Kind::Minimum ? solve_result::kConflictMinimum
+                                                                                      : solve_result::kConflictMaximum;
+            const QString value = limit.kind == solve::ConflictLimit::Kind::Material
+                                      ? Amount(limit.limit)
+                                      : QString::number(static_cast<long long>(limit.limit));
+            lines << QStringLiteral("  ") + text.arg(limit.name, limit.id, value);
+        }
+    }
     if (result.hasPlan) {
         lines << solve_result::kTotalProfit.arg(Money(result.totalProfit));
         if (result.status == Status::StoppedWithPlan) lines << solve_result::kBound.arg(Money(result.bound));
     }
-    summary_->setText(lines.join(u'\n'));
+    return lines;
+}
+
+void CSolveResultPane::ShowResult() {
+    summary_->setText(SummaryLines(session_->Result()).join(u'\n'));
     ShowTables();
 }
 
@@ -198,6 +318,7 @@ void CSolveResultPane::ShowTables() {
         SetCell(*productions_, row, Maximum, QString::number(p.maximum), true);
         SetCell(*productions_, row, UnitProfit, Money(p.unitProfit), true);
         SetCell(*productions_, row, ReducedCost, sensitivity(p.reducedCost), true);
+        SetCell(*productions_, row, UnitProfitRange, RangeText(p.profitRange), true);
     }
     materials_->setRowCount(static_cast<int>(result.materials.size()));
     for (int row = 0; row < materials_->rowCount(); ++row) {
@@ -209,42 +330,49 @@ void CSolveResultPane::ShowTables() {
         SetCell(*materials_, row, Slack, Amount(m.slack), true);
         SetCell(*materials_, row, Binding, m.binding ? solve_result::kBinding : QString(), false);
         SetCell(*materials_, row, ShadowPrice, sensitivity(m.shadowPrice), true);
+        SetCell(*materials_, row, AvailableRange, RangeText(m.availableRange), true);
         if (m.binding)
             for (int column = 0; column < materials_->columnCount(); ++column)
                 materials_->item(row, column)->setBackground(solve_result::kBindingBackground);
     }
+    FitColumns(*productions_, kProductionColumnsEntry);
+    FitColumns(*materials_, kMaterialColumnsEntry);
     FillChart();
 }
 
-void CSolveResultPane::FillChart() {
-    const Result& result = session_->Result();
-    QChart* chart = chartView_->chart();
-    RemoveSeriesAndAxes(chart);
-
-    const int total = static_cast<int>(result.materials.size());
-    const int shown = std::min(total, solve_result::kChartMaterials);
-    chart->setTitle(shown < total ? solve_result::kChartTitlePart.arg(shown).arg(total) : solve_result::kChartTitle);
+int FillMaterialUseChart(QChart& chart, const Result& result) {
+    RemoveSeriesAndAxes(&chart);
+    chart.setTitle(solve_result::kChartTitle);
+    // Every material gets a bar of its own, fullest at the top, however many there are.
+    std::vector<std::pair<double, QString>> shares;
+    for (const solve::MaterialResult& m : result.materials) shares.emplace_back(UseShare(m.used, m.available), m.id);
+    std::stable_sort(shares.begin(), shares.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     auto* used = new QBarSet(solve_result::kUsedSeries);
-    auto* available = new QBarSet(solve_result::kAvailableSeries);
+    used->setColor(solve_result::kUsedBar);
     QStringList categories;
-    double highest = 0;
-    for (int i = 0; i < shown; ++i) {
-        const solve::MaterialResult& m = result.materials[static_cast<size_t>(i)];
-        *used << m.used;
-        *available << m.available;
-        categories << m.id;
-        highest = std::max({highest, m.used, m.available});
+    double highest = 100;
+    for (const auto& [share, id] : shares) {
+        *used << share;
+        categories << id;
+        highest = std::max(highest, share);
     }
-    auto* series = new QBarSeries;
+    auto* series = new QHorizontalBarSeries;
     series->append(used);
-    series->append(available);
-    chart->addSeries(series);
-    auto* axisX = new QBarCategoryAxis;
-    axisX->append(categories);
-    chart->addAxis(axisX, Qt::AlignBottom);
-    series->attachAxis(axisX);
-    auto* axisY = new QValueAxis;
-    axisY->setRange(0, highest > 0 ? highest * 1.05 : 1);
-    chart->addAxis(axisY, Qt::AlignLeft);
+    series->setBarWidth(0.7);
+    chart.addSeries(series);
+    auto* axisY = new QBarCategoryAxis;
+    axisY->append(categories);
+    chart.addAxis(axisY, Qt::AlignLeft);
     series->attachAxis(axisY);
+    auto* axisX = new QValueAxis;
+    axisX->setRange(0, highest);
+    axisX->setLabelFormat(QStringLiteral("%.0f%%"));
+    chart.addAxis(axisX, Qt::AlignBottom);
+    series->attachAxis(axisX);
+    return static_cast<int>(shares.size());
+}
+
+void CSolveResultPane::FillChart() {
+    const int bars = FillMaterialUseChart(*chartView_->chart(), session_->Result());
+    chartView_->setMinimumHeight(solve_result::kChartFrameHeight + solve_result::kChartRowHeight * bars);
 }

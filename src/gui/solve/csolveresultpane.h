@@ -2,10 +2,14 @@
 #pragma once
 // Shows one plan's solve: progress with Cancel while it runs, then the numbers to
 // make, the total profit, every material's use against its availability (binding
-// ones marked) with a bar chart, and the sensitivity of the linear relaxation. A
-// banner says when the plan has changed since.
+// ones marked) with a bar chart of each material's use as a share of what is
+// available, and the sensitivity and ranges of the linear relaxation; when no plan
+// is possible, why. A banner says when the plan has changed since. The result can be
+// saved as CSV.
 #include <QPointer>
 #include <QWidget>
+
+#include "solve/solve_answer.h"
 
 class PlanSolveSession;
 class QChart;
@@ -13,7 +17,13 @@ class QChartView;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
+class QTimer;
 class QTableWidget;
+
+// Fills `chart` with a bar per material, its use as a share of the amount
+// available, sorted by that share; returns the number of bars.
+int FillMaterialUseChart(QChart& chart, const solve::Result& result);
 
 class CSolveResultPane : public QWidget {
     Q_OBJECT
@@ -31,11 +41,32 @@ public:
     QTableWidget* ProductionTable() const { return productions_; }
     QTableWidget* MaterialTable() const { return materials_; }
     QChartView* ChartView() const { return chartView_; }
+    QScrollArea* ChartScroll() const { return chartScroll_; }
+    QPushButton* SaveCsvButton() const { return saveCsvButton_; }
+    QPushButton* PrintButton() const { return printButton_; }
+    QPushButton* PreviewButton() const { return previewButton_; }
+    QPushButton* ExportPdfButton() const { return exportPdfButton_; }
 
-    enum ProductionColumn { ProductionId, ProductionName, NumberToMake, Minimum, Maximum, UnitProfit, ReducedCost };
-    enum MaterialColumn { MaterialId, MaterialName, Used, Available, Slack, Binding, ShadowPrice };
+    enum ProductionColumn {
+        ProductionId, ProductionName, NumberToMake, Minimum, Maximum, UnitProfit, ReducedCost, UnitProfitRange
+    };
+    enum MaterialColumn { MaterialId, MaterialName, Used, Available, Slack, Binding, ShadowPrice, AvailableRange };
+
+    // The pane's height (with its dock's title) and the tables' column widths as last
+    // left by the user, kept across starts; 0 for a height never stored.
+    static int StoredHeight();
+
+    // The summary's lines for a solved result (status, reasons, profit).
+    static QStringList SummaryLines(const solve::Result& result);
+    // A range as the planner reads it; an unbounded side is left open.
+    static QString RangeText(const solve::ValueRange& range);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void FitColumns(QTableWidget& table, const QString& entry);
+    void SaveLayout();
     void Refresh();
     void ShowResult();
     void ShowTables();
@@ -52,4 +83,12 @@ private:
     QTableWidget* productions_ = nullptr;
     QTableWidget* materials_ = nullptr;
     QChartView* chartView_ = nullptr;
+    QScrollArea* chartScroll_ = nullptr;
+    QPushButton* saveCsvButton_ = nullptr;
+    QPushButton* printButton_ = nullptr;
+    QPushButton* previewButton_ = nullptr;
+    QPushButton* exportPdfButton_ = nullptr;
+    QTimer* saveTimer_ = nullptr;
+    bool fitting_ = false;         // column widths are being set by the pane, not the user
+    bool columnsResized_ = false;  // by the user, since the start
 };

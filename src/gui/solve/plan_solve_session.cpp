@@ -2,8 +2,6 @@
 #include "solve/plan_solve_session.h"
 
 #include <signal.h>
-#include <sys/prctl.h>
-#include <unistd.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -97,18 +95,7 @@ bool PlanSolveSession::Start() {
     process_ = new QProcess(this);
     process_->setProgram(program);
     process_->setArguments(arguments);
-    process_->setStandardInputFile(QProcess::nullDevice());
-    const pid_t application = getpid();
-    process_->setChildProcessModifier([application] {
-        // The solver must not outlive the application, even one that is killed.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != application) _exit(127);
-        // Cancel reaches the solver as SIGINT, whatever the application blocks.
-        sigset_t interrupt;
-        sigemptyset(&interrupt);
-        sigaddset(&interrupt, SIGINT);
-        sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
-    });
+    solve::PrepareSolverProcess(*process_);
     connect(process_, &QProcess::readyReadStandardOutput, this, &PlanSolveSession::ReadAnswer);
     connect(process_, &QProcess::finished, this, &PlanSolveSession::OnProcessFinished);
     connect(process_, &QProcess::errorOccurred, this, &PlanSolveSession::OnProcessError);
@@ -191,6 +178,11 @@ void PlanSolveSession::Finish(solve::Result result) {
     }
     handover_.reset();
     result_ = std::move(result);
+    // The solver named the plan after the handed-over file; the planner knows it by
+    // the name it has here, as tarnwick-cli would read it from the saved file.
+    result_.planName = document_.GetPathName().isEmpty()
+                           ? platform::ToQString(document_.plan.name)
+                           : platform::ToQString(tarnwick::PlanNameForPath(platform::ToText(document_.GetPathName())));
     state_ = State::Solved;
     outOfDate_ = editedWhileSolving_;
     emit changed();

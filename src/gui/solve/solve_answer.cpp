@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <limits>
 
 namespace solve {
 
@@ -30,6 +31,22 @@ bool ReadStatus(const QString& name, Status& status) {
 // rather than dropping the row.
 double Number(const QJsonObject& object, const char* key) { return object.value(QLatin1String(key)).toDouble(); }
 
+ValueRange Range(const QJsonObject& object, const char* key) {
+    const QJsonArray sides = object.value(QLatin1String(key)).toArray();
+    if (sides.size() != 2) return {};
+    const auto side = [](const QJsonValue& value, double open) { return value.isDouble() ? value.toDouble() : open; };
+    const double infinity = std::numeric_limits<double>::infinity();
+    return {true, side(sides[0], -infinity), side(sides[1], infinity)};
+}
+
+bool ReadConflictKind(const QString& name, ConflictLimit::Kind& kind) {
+    if (name == QLatin1String("material")) kind = ConflictLimit::Kind::Material;
+    else if (name == QLatin1String("minimum")) kind = ConflictLimit::Kind::Minimum;
+    else if (name == QLatin1String("maximum")) kind = ConflictLimit::Kind::Maximum;
+    else return false;
+    return true;
+}
+
 bool ReadResult(const QJsonObject& object, Result& result) {
     Result read;
     if (!ReadStatus(object.value(QLatin1String("status")).toString(), read.status)) return false;
@@ -37,6 +54,8 @@ bool ReadResult(const QJsonObject& object, Result& result) {
     const QJsonValue materials = object.value(QLatin1String("materials"));
     const QJsonValue problems = object.value(QLatin1String("problems"));
     if (!productions.isArray() || !materials.isArray() || !problems.isArray()) return false;
+    read.statusName = object.value(QLatin1String("status")).toString();
+    read.planName = object.value(QLatin1String("plan")).toString();
     read.hasPlan = read.status == Status::Optimal || read.status == Status::StoppedWithPlan;
     read.totalProfit = Number(object, "totalProfit");
     read.bound = Number(object, "bound");
@@ -45,19 +64,30 @@ bool ReadResult(const QJsonObject& object, Result& result) {
     read.nodes = static_cast<long long>(Number(object, "nodes"));
     for (const QJsonValue& value : problems.toArray())
         read.problems << value.toObject().value(QLatin1String("message")).toString();
+    for (const QJsonValue& value : object.value(QLatin1String("conflict")).toArray()) {
+        const QJsonObject c = value.toObject();
+        ConflictLimit limit;
+        if (!ReadConflictKind(c.value(QLatin1String("kind")).toString(), limit.kind)) return false;
+        limit.id = c.value(QLatin1String("id")).toString();
+        limit.name = c.value(QLatin1String("name")).toString();
+        limit.limit = Number(c, "limit");
+        read.conflict.push_back(limit);
+    }
+    read.wholeNumbersOnly = object.value(QLatin1String("wholeNumbersOnly")).toBool();
     for (const QJsonValue& value : productions.toArray()) {
         const QJsonObject p = value.toObject();
         read.productions.push_back({p.value(QLatin1String("id")).toString(), p.value(QLatin1String("name")).toString(),
                                     p.value(QLatin1String("numberToMake")).toInt(),
                                     p.value(QLatin1String("minimum")).toInt(),
                                     p.value(QLatin1String("maximum")).toInt(), Number(p, "unitProfit"),
-                                    Number(p, "reducedCost")});
+                                    Number(p, "reducedCost"), Range(p, "profitRange")});
     }
     for (const QJsonValue& value : materials.toArray()) {
         const QJsonObject m = value.toObject();
         read.materials.push_back({m.value(QLatin1String("id")).toString(), m.value(QLatin1String("name")).toString(),
                                   Number(m, "used"), Number(m, "available"), Number(m, "slack"),
-                                  m.value(QLatin1String("binding")).toBool(), Number(m, "shadowPrice")});
+                                  m.value(QLatin1String("binding")).toBool(), Number(m, "shadowPrice"),
+                                  Range(m, "availableRange")});
     }
     result = std::move(read);
     return true;

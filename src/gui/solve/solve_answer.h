@@ -27,6 +27,23 @@ struct Progress {
     double bound = 0;
 };
 
+// The range over which a price of the linear relaxation holds; a side the solver
+// wrote as null is unbounded (infinite).
+struct ValueRange {
+    bool known = false;  // false when the solver gave none (no plan)
+    double low = 0;
+    double high = 0;
+};
+
+// One limit of a set that cannot all be met together.
+struct ConflictLimit {
+    enum class Kind { Material, Minimum, Maximum };
+    Kind kind = Kind::Material;
+    QString id;
+    QString name;
+    double limit = 0;
+};
+
 struct ProductionResult {
     QString id;
     QString name;
@@ -35,6 +52,7 @@ struct ProductionResult {
     int maximum = 0;
     double unitProfit = 0;
     double reducedCost = 0;  // of the linear relaxation
+    ValueRange profitRange;  // of the unit profit
 };
 
 struct MaterialResult {
@@ -45,12 +63,19 @@ struct MaterialResult {
     double slack = 0;
     bool binding = false;
     double shadowPrice = 0;  // of the linear relaxation
+    ValueRange availableRange;
 };
 
 struct Result {
     Status status = Status::StoppedWithoutPlan;
     QStringList problems;  // Infeasible, NotSolvable: one message each
     QString failure;       // Failed: what went wrong, for the user
+    QString statusName;    // as the solver wrote it ("optimal", ...)
+    QString planName;
+    // Infeasible: the limits that cannot all be met together, or that only whole
+    // numbers fail them.
+    std::vector<ConflictLimit> conflict;
+    bool wholeNumbersOnly = false;
     bool hasPlan = false;  // Optimal, StoppedWithPlan
     double totalProfit = 0;
     double bound = 0;

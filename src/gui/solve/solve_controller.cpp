@@ -6,7 +6,9 @@
 #include "app/cmainframe.h"
 #include "doc/ctarnwickdoc.h"
 #include "platform/mdi_child_frame.h"
+#include "platform/modal.h"
 #include "solve/csolveresultpane.h"
+#include "solve/cwhatifdialog.h"
 #include "solve/plan_solve_session.h"
 #include "solve/solve_result_constants.h"
 
@@ -39,8 +41,22 @@ bool SolveController::SolveActivePlan() {
     PlanSolveSession& session = PlanSolveSession::For(*document);
     connect(&session, &PlanSolveSession::changed, this, &SolveController::OnSessionChanged, Qt::UniqueConnection);
     pane_->SetSession(&session);
-    dock_->show();
+    if (dock_->isHidden()) {
+        dock_->show();
+        // The height the pane was left at last time, once the dock has its place; at
+        // first two fifths of the window, room for its tables and chart.
+        const int stored = CSolveResultPane::StoredHeight();
+        frame_.resizeDocks({dock_}, {stored > 0 ? stored : frame_.height() * 2 / 5}, Qt::Vertical);
+    }
     return session.Start();
+}
+
+bool SolveController::WhatIfActivePlan() {
+    CTarnwickDoc* document = ActiveDocument();
+    if (!document) return false;
+    CWhatIfDialog dialog(document->plan, &frame_);
+    platform::RunModal(dialog);
+    return true;
 }
 
 void SolveController::FollowActivePlan() {

@@ -18,6 +18,9 @@ public:
     // Starts solving the active plan; false when there is none or it is solving.
     bool SolveActivePlan();
     bool CanSolve() const;
+    // Plan > What-If on the active plan; false when there is none.
+    bool WhatIfActivePlan();
+    bool HasActivePlan() const { return ActiveDocument() != nullptr; }
     // Shows the active plan's session; the main frame calls it when the active
     // plan window changes.
     void FollowActivePlan();

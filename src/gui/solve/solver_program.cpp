@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "solve/solver_program.h"
 
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 
 #include "gui_build_config.h"
 
@@ -24,6 +29,21 @@ bool IsInside(const QString& path, const QString& folder) {
 }
 
 }  // namespace
+
+void PrepareSolverProcess(QProcess& process) {
+    process.setStandardInputFile(QProcess::nullDevice());
+    const pid_t application = getpid();
+    process.setChildProcessModifier([application] {
+        // The solver must not outlive the application, even one that is killed.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != application) _exit(127);
+        // Cancel reaches the solver as SIGINT, whatever the application blocks.
+        sigset_t interrupt;
+        sigemptyset(&interrupt);
+        sigaddset(&interrupt, SIGINT);
+        sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
+    });
+}
 
 QString& SolverProgramForTests() {
     static QString program;

@@ -5,12 +5,18 @@
 #include <QString>
 #include <QStringList>
 
+class QProcess;
+
 namespace solve {
 
 // The program to run: beside the application; else, for a program run from the
 // build folder it was built in, that build's tarnwick-cli; else the installed one.
 // Empty when none exists; `searched` then lists where it was looked for.
 QString FindSolverProgram(QStringList* searched = nullptr);
+
+// Readies a solver process: no input, ended with the application, and SIGINT
+// (Cancel) reaching it whatever the application blocks.
+void PrepareSolverProcess(QProcess& process);
 
 // A stand-in program that FindSolverProgram returns while set; only tests set it,
 // to run solvers that crash or answer nonsense.

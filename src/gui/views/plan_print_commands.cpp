@@ -21,43 +21,47 @@ const QString kWritingFailed = QStringLiteral("Writing %s failed: ");
 
 QMarginsF Margins() { return {kPrintMarginMm, kPrintMarginMm, kPrintMarginMm, kPrintMarginMm}; }
 
-void PreparePrinter(QPrinter& printer, const tarnwick::Plan& plan) {
-    printer.setDocName(platform::ToQString(plan.name));
+void PreparePrinter(QPrinter& printer, const QString& name) {
+    printer.setDocName(name);
     printer.setPageOrientation(QPageLayout::Landscape);
     printer.setPageMargins(Margins(), QPageLayout::Millimeter);
 }
 
-}  // namespace
-
-bool Print(const tarnwick::Plan& plan, QWidget* parent) {
-    QPrinter printer(QPrinter::HighResolution);
-    PreparePrinter(printer, plan);
-    QPrintDialog dialog(&printer, parent);
-    if (platform::RunModal(dialog) != platform::kIdOk) return false;
-    return PlanPrintout(plan).Paint(printer) > 0;
+PagePainter PlanPages(const tarnwick::Plan& plan) {
+    return [&plan](QPagedPaintDevice& device) { return PlanPrintout(plan).Paint(device); };
 }
 
-void Preview(const tarnwick::Plan& plan, QWidget* parent) {
+}  // namespace
+
+bool PrintPages(const QString& name, const PagePainter& paint, QWidget* parent) {
     QPrinter printer(QPrinter::HighResolution);
-    PreparePrinter(printer, plan);
+    PreparePrinter(printer, name);
+    QPrintDialog dialog(&printer, parent);
+    if (platform::RunModal(dialog) != platform::kIdOk) return false;
+    return paint(printer) > 0;
+}
+
+void PreviewPages(const QString& name, const PagePainter& paint, QWidget* parent) {
+    QPrinter printer(QPrinter::HighResolution);
+    PreparePrinter(printer, name);
     QPrintPreviewDialog preview(&printer, parent);
-    preview.setWindowTitle(platform::ToQString(plan.name) + QStringLiteral(" - ") + platform::kApplicationTitle);
+    preview.setWindowTitle(name + QStringLiteral(" - ") + platform::kApplicationTitle);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [&plan](QPrinter* target) { PlanPrintout(plan).Paint(*target); });
+                     [&paint](QPrinter* target) { paint(*target); });
     platform::RunModal(preview);
 }
 
-int WritePdf(const tarnwick::Plan& plan, const QString& path, QString* error) {
+int WritePdfPages(const QString& name, const PagePainter& paint, const QString& path, QString* error) {
     QSaveFile file(path);
     int pages = 0;
     if (file.open(QIODevice::WriteOnly)) {
         QPdfWriter writer(&file);
-        writer.setTitle(platform::ToQString(plan.name));
+        writer.setTitle(name);
         writer.setCreator(platform::kApplicationTitle);
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageOrientation(QPageLayout::Landscape);
         writer.setPageMargins(Margins(), QPageLayout::Millimeter);
-        pages = PlanPrintout(plan).Paint(writer);
+        pages = paint(writer);
     }
     // The writer has finished the file when it goes; only then may it replace the old one.
     if (pages > 0 && file.commit()) return pages;
@@ -66,19 +70,33 @@ int WritePdf(const tarnwick::Plan& plan, const QString& path, QString* error) {
     return 0;
 }
 
-bool ExportPdf(const tarnwick::Plan& plan) {
+bool ExportPdfPages(const QString& name, const PagePainter& paint) {
     platform::FileDialogRequest request;
     request.save = true;
-    request.initialName = platform::ToQString(plan.name) + QStringLiteral(".pdf");
+    request.initialName = name + QStringLiteral(".pdf");
     request.filters = {QStringLiteral("PDF files (*.pdf)")};
     request.defaultSuffix = QStringLiteral("pdf");
     request.confirmOverwrite = true;
     const auto chosen = platform::AskFileName(request);
     if (!chosen) return false;
     QString error;
-    if (WritePdf(plan, *chosen, &error) > 0) return true;
+    if (WritePdfPages(name, paint, *chosen, &error) > 0) return true;
     platform::ShowMessage(platform::FormatMessage(kWritingFailed, *chosen) + error + QStringLiteral("."));
     return false;
 }
+
+bool Print(const tarnwick::Plan& plan, QWidget* parent) {
+    return PrintPages(platform::ToQString(plan.name), PlanPages(plan), parent);
+}
+
+void Preview(const tarnwick::Plan& plan, QWidget* parent) {
+    PreviewPages(platform::ToQString(plan.name), PlanPages(plan), parent);
+}
+
+int WritePdf(const tarnwick::Plan& plan, const QString& path, QString* error) {
+    return WritePdfPages(platform::ToQString(plan.name), PlanPages(plan), path, error);
+}
+
+bool ExportPdf(const tarnwick::Plan& plan) { return ExportPdfPages(platform::ToQString(plan.name), PlanPages(plan)); }
 
 }  // namespace plan_print

@@ -4,9 +4,11 @@
 // dialog and the preview run through platform::RunModal and the PDF's file name
 // through platform::AskFileName, so tests answer them in code.
 #include <QString>
+#include <functional>
 
 #include "model/plan.h"
 
+class QPagedPaintDevice;
 class QWidget;
 
 namespace plan_print {
@@ -20,5 +22,13 @@ void Preview(const tarnwick::Plan& plan, QWidget* parent);
 bool ExportPdf(const tarnwick::Plan& plan);
 // Writes the PDF without asking; the number of pages, 0 on failure with `error` set.
 int WritePdf(const tarnwick::Plan& plan, const QString& path, QString* error = nullptr);
+
+// The same for any printout named `name`: `paint` paints every page on the device
+// and returns their number, 0 on failure.
+using PagePainter = std::function<int(QPagedPaintDevice&)>;
+bool PrintPages(const QString& name, const PagePainter& paint, QWidget* parent);
+void PreviewPages(const QString& name, const PagePainter& paint, QWidget* parent);
+bool ExportPdfPages(const QString& name, const PagePainter& paint);
+int WritePdfPages(const QString& name, const PagePainter& paint, const QString& path, QString* error = nullptr);
 
 }  // namespace plan_print

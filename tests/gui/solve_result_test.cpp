@@ -1,0 +1,406 @@
+// SPDX-License-Identifier: MIT
+// What the result pane shows beyond the numbers to make: ranges in the planner's
+// words, why no plan is possible, a chart that keeps every material readable, the
+// result saved as CSV; and Plan > What-If, which sweeps one input in a solver
+// process of its own without changing the plan.
+#include <signal.h>
+
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHorizontalBarSeries>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineSeries>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTest>
+
+#include "app/command_ids.h"
+#include "solve/csolveresultpane.h"
+#include "solve/cwhatifdialog.h"
+#include "solve/plan_solve_session.h"
+#include "solve/solve_controller.h"
+#include "solve/solver_program.h"
+#include "support/app_fixture.h"
+#include "platform/text_edge.h"
+#include "support/worked_example.h"
+
+namespace {
+
+QString Cell(const QTableWidget* table, int row, int column) {
+    const QTableWidgetItem* item = table->item(row, column);
+    return item ? item->text() : QString();
+}
+
+bool ProcessGone(qint64 pid) { return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+
+class ResultFixture : public AppFixture {
+public:
+    ResultFixture() { doc = NewPlan(); }
+    ~ResultFixture() { solve::SolverProgramForTests().clear(); }
+
+    CSolveResultPane& Pane() const { return *Frame().Solver()->Pane(); }
+    PlanSolveSession* Session() const { return doc ? PlanSolveSession::Find(*doc) : nullptr; }
+    bool Solve() {
+        if (!Command(ID_PLAN_SOLVE)) return false;
+        QElapsedTimer waited;
+        waited.start();
+        while (Session()->GetState() != PlanSolveSession::State::Solved && waited.elapsed() < 30000)
+            QTest::qWait(20);
+        Pump();
+        return Session()->GetState() == PlanSolveSession::State::Solved;
+    }
+    // A stand-in for tarnwick-cli: a shell script of `body`.
+    void UseStandIn(const QByteArray& body) {
+        const QString path = env.Path(QStringLiteral("stand-in-solver"));
+        QFile::remove(path);
+        QFile script(path);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n" + body + "\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        solve::SolverProgramForTests() = path;
+    }
+    // A stand-in that answers with the result line `json`.
+    void AnswerWith(const QByteArray& json, int exitStatus = 0) {
+        QFile file(env.Path(QStringLiteral("answer.json")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(json + "\n");
+        file.close();
+        UseStandIn("cat '" + file.fileName().toUtf8() + "'; exit " + QByteArray::number(exitStatus));
+    }
+
+    CTarnwickDoc* doc = nullptr;
+};
+
+QByteArray ResultJson(const QByteArray& status, const QByteArray& productions, const QByteArray& materials,
+                      const QByteArray& conflict = "[]", bool wholeNumbersOnly = false) {
+    return "{\"plan\": \"Week\", \"status\": \"" + status + "\", \"problems\": [], \"conflict\": " + conflict +
+           ", \"wholeNumbersOnly\": " + (wholeNumbersOnly ? "true" : "false") +
+           ", \"totalProfit\": 10, \"bound\": 10, \"sensitivity\": true, \"seconds\": 0, \"nodes\": 0, "
+           "\"productions\": [" + productions + "], \"materials\": [" + materials + "]}";
+}
+
+QByteArray ProductionJson(const QByteArray& id, const QByteArray& range) {
+    return "{\"id\": \"" + id + "\", \"name\": \"n\", \"numberToMake\": 1, \"minimum\": 0, \"maximum\": 5, "
+           "\"unitProfit\": 2, \"reducedCost\": 0, \"profitRange\": " + range + "}";
+}
+
+QByteArray MaterialJson(const QByteArray& id, double used, double available, const QByteArray& range = "null") {
+    return "{\"id\": \"" + id + "\", \"name\": \"m\", \"used\": " + QByteArray::number(used) +
+           ", \"available\": " + QByteArray::number(available) + ", \"slack\": 0, \"binding\": false, "
+           "\"shadowPrice\": 0, \"availableRange\": " + range + "}";
+}
+
+}  // namespace
+
+class SolveResultTest : public QObject {
+    Q_OBJECT
+private slots:
+    void rangesReadAsThePlannerSaysThem();
+    void conflictIsShownInThePlannersWords();
+    void wholeNumbersOnlyIsSaid();
+    void manyMaterialsEachGetAReadableBar();
+    void savedCsvIsWhatTheSolverWrites();
+    void csvThatCannotBeWrittenIsReported();
+    void resultPdfHasTablesRangesAndChart();
+    void paneHeightAndColumnWidthsAreKept();
+    void whatIfSweepsWithoutChangingThePlan();
+    void whatIfCancelStopsTheSweep();
+};
+
+void SolveResultTest::rangesReadAsThePlannerSaysThem() {
+    ResultFixture fx;
+    worked_example::Fill(fx.doc->plan);
+    const QByteArray productions = ProductionJson("A", "[1.5, 20]") + ", " + ProductionJson("B", "[null, 7]") + ", " +
+                                   ProductionJson("C", "[-3, null]") + ", " + ProductionJson("D", "[null, null]") +
+                                   ", " + ProductionJson("E", "null");
+    fx.AnswerWith(ResultJson("optimal", productions, MaterialJson("M", 1, 2, "[0.5, null]")));
+    QVERIFY(fx.Solve());
+    const QTableWidget* table = fx.Pane().ProductionTable();
+    const QStringList expected{"1.50 to 20.00", "up to 7.00", "from -3.00", "any", ""};
+    QCOMPARE(table->rowCount(), expected.size());
+    for (int row = 0; row < table->rowCount(); ++row)
+        QCOMPARE(Cell(table, row, CSolveResultPane::UnitProfitRange), expected[row]);
+    QCOMPARE(Cell(fx.Pane().MaterialTable(), 0, CSolveResultPane::AvailableRange), QStringLiteral("from 0.50"));
+    // Headers are never cut: every column is at least as wide as its header asks.
+    for (const QTableWidget* t : {table, static_cast<const QTableWidget*>(fx.Pane().MaterialTable())})
+        for (int column = 0; column < t->columnCount(); ++column)
+            QVERIFY2(t->columnWidth(column) >= t->horizontalHeader()->sectionSizeHint(column),
+                     qPrintable(t->horizontalHeaderItem(column)->text()));
+}
+
+void SolveResultTest::conflictIsShownInThePlannersWords() {
+    ResultFixture fx;
+    // Five tables need 30 wood; 20 are available.
+    worked_example::Fill(fx.doc->plan, 20);
+    QVERIFY(fx.Solve());
+    QCOMPARE(fx.Session()->Result().status, solve::Status::Infeasible);
+    const QString summary = fx.Pane().Summary()->text();
+    QVERIFY2(summary.contains(QStringLiteral("These limits cannot all be met together; without any one of them the "
+                                             "rest could be met (allowing fractions of a unit):")),
+             qPrintable(summary));
+    QVERIFY2(summary.contains(QStringLiteral("Material Wood (ID W01): use no more than the 20.00 available")),
+             qPrintable(summary));
+    QVERIFY2(summary.contains(QStringLiteral("Production Table (ID P02): make at least the minimum of 5")),
+             qPrintable(summary));
+    QVERIFY(!summary.contains(QStringLiteral("Nails")));
+}
+
+void SolveResultTest::wholeNumbersOnlyIsSaid() {
+    ResultFixture fx;
+    worked_example::Fill(fx.doc->plan);
+    fx.AnswerWith(ResultJson("infeasible", ProductionJson("A", "null"), MaterialJson("M", 0, 1), "[]", true), 3);
+    QVERIFY(fx.Solve());
+    QCOMPARE(fx.Session()->Result().status, solve::Status::Infeasible);
+    const QString summary = fx.Pane().Summary()->text();
+    QVERIFY2(summary.contains(QStringLiteral("Every limit can be met with fractions of a unit, but no whole numbers "
+                                             "to make meet them all at once.")),
+             qPrintable(summary));
+    QVERIFY(!summary.contains(QStringLiteral("These limits")));
+}
+
+void SolveResultTest::manyMaterialsEachGetAReadableBar() {
+    ResultFixture fx;
+    worked_example::Fill(fx.doc->plan);
+    QByteArray materials;
+    const int count = 60;
+    for (int i = 0; i < count; ++i)
+        materials += (i ? ", " : "") + MaterialJson("M" + QByteArray::number(i), i, count);
+    // One with nothing available but used counts as full; one with nothing either way as empty.
+    materials += ", " + MaterialJson("ZERO", 3, 0) + ", " + MaterialJson("NONE", 0, 0);
+    fx.AnswerWith(ResultJson("optimal", ProductionJson("A", "null"), materials));
+    fx.Frame().resize(1040, 660);
+    QVERIFY(fx.Solve());
+    QChart* chart = fx.Pane().ChartView()->chart();
+    const auto axes = chart->axes(Qt::Vertical);
+    QCOMPARE(axes.size(), 1);
+    const QStringList ids = static_cast<QBarCategoryAxis*>(axes[0])->categories();
+    QCOMPARE(ids.size(), count + 2);
+    // Sorted by share, the fullest last (drawn at the top).
+    QCOMPARE(ids.first(), QStringLiteral("M0"));
+    QCOMPARE(ids.back(), QStringLiteral("ZERO"));
+    QCOMPARE(ids[ids.size() - 2], QStringLiteral("M59"));
+    const QBarSet* shares = static_cast<QHorizontalBarSeries*>(chart->series()[0])->barSets()[0];
+    QCOMPARE(shares->at(static_cast<int>(ids.indexOf("M30"))), 50.0);
+    QCOMPARE(shares->at(static_cast<int>(ids.indexOf("ZERO"))), 100.0);
+    QCOMPARE(shares->at(static_cast<int>(ids.indexOf("NONE"))), 0.0);
+    // Every bar keeps its room; the chart scrolls instead of squeezing them.
+    QVERIFY(fx.Pane().ChartView()->minimumHeight() >= 20 * ids.size());
+    fx.Frame().Solver()->Dock()->show();
+    AppFixture::Pump();
+    QVERIFY(fx.Pane().ChartScroll()->verticalScrollBar()->maximum() > 0);
+}
+
+void SolveResultTest::savedCsvIsWhatTheSolverWrites() {
+    ResultFixture fx;
+    worked_example::Fill(fx.doc->plan, 400);
+    fx.env.nextFileName = fx.env.Path(QStringLiteral("week.tkw"));
+    QVERIFY(fx.Command(ID_FILE_SAVE));
+    QVERIFY(fx.Solve());
+    QPushButton* save = fx.Pane().SaveCsvButton();
+    QVERIFY(!save->isHidden());
+
+    const QString csvPath = fx.env.Path(QStringLiteral("result.csv"));
+    fx.env.nextFileName = csvPath;
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(fx.env.fileRequests.back().defaultSuffix, QStringLiteral("csv"));
+    QVERIFY(fx.env.fileRequests.back().confirmOverwrite);
+    QFile saved(csvPath);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+
+    QProcess cli;
+    cli.start(solve::FindSolverProgram(), {QStringLiteral("solve"), fx.env.Path(QStringLiteral("week.tkw")),
+                                           QStringLiteral("--csv")});
+    QVERIFY(cli.waitForFinished(30000));
+    const QByteArray expected = cli.readAllStandardOutput();
+    QVERIFY(expected.contains("material,W01,Wood,,,,,,,,,,400,400,0,yes,"));
+    QCOMPARE(saved.readAll(), expected);
+}
+
+void SolveResultTest::csvThatCannotBeWrittenIsReported() {
+    ResultFixture fx;
+    worked_example::Fill(fx.doc->plan);
+    QVERIFY(fx.Solve());
+    const QString path = fx.env.Path(QStringLiteral("missing-folder/result.csv"));
+    fx.env.nextFileName = path;
+    QTest::mouseClick(fx.Pane().SaveCsvButton(), Qt::LeftButton);
+    QCOMPARE(fx.env.messages.size(), 1);
+    QVERIFY2(fx.env.messages[0].startsWith(QStringLiteral("Writing ") + path + QStringLiteral(" failed: ")),
+             qPrintable(fx.env.messages[0]));
+    QVERIFY(!QFile::exists(path));
+}
+
+void SolveResultTest::resultPdfHasTablesRangesAndChart() {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+        QFAIL("pdftotext and pdfinfo are missing: install the Debian package poppler-utils (scripts/install-deps.sh)");
+    ResultFixture fx;
+    worked_example::Fill(fx.doc->plan, 400);
+    QVERIFY(fx.Solve());
+    const QString pdf = fx.env.Path(QStringLiteral("result.pdf"));
+    fx.env.nextFileName = pdf;
+    QTest::mouseClick(fx.Pane().ExportPdfButton(), Qt::LeftButton);
+    QVERIFY(fx.env.messages.isEmpty());
+    const QString name = platform::ToQString(fx.doc->plan.name) + QStringLiteral(" - Solve Result");
+    QCOMPARE(fx.env.fileRequests.back().initialName, name + QStringLiteral(".pdf"));
+
+    const auto run = [](const QString& program, const QStringList& arguments) {
+        QProcess process;
+        process.start(program, arguments);
+        process.waitForFinished(30000);
+        return QString::fromUtf8(process.readAllStandardOutput());
+    };
+    QVERIFY(run(QStringLiteral("pdfinfo"), {pdf}).contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))));
+    const auto page = [&](int number) {
+        return run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(number), QStringLiteral("-l"),
+                                                 QString::number(number), QStringLiteral("-layout"), pdf,
+                                                 QStringLiteral("-")});
+    };
+    // The tables with their ranges on the first page; the chart on a page of its own.
+    const QString tables = page(1);
+    QVERIFY2(tables.contains(name), qPrintable(tables));
+    for (const char* text : {"Page 1 of 2", "Optimal plan.", "Total profit: 2300.00",
+                             "Unit profit range", "Available range", "Chair", "Binding"})
+        QVERIFY2(tables.contains(QLatin1String(text)), text);
+    const QString chart = page(2);
+    for (const char* text : {"Page 2 of 2", "Material use, % of available", "N01", "W01"})
+        QVERIFY2(chart.contains(QLatin1String(text)), text);
+
+    // Print and Print Preview open their dialogs, which the user may cancel.
+    QStringList dialogs;
+    fx.env.dialogAnswer = [&dialogs](QDialog& dialog) {
+        dialogs << QString::fromLatin1(dialog.metaObject()->className());
+        return platform::kIdCancel;
+    };
+    QTest::mouseClick(fx.Pane().PrintButton(), Qt::LeftButton);
+    QTest::mouseClick(fx.Pane().PreviewButton(), Qt::LeftButton);
+    QCOMPARE(dialogs, (QStringList{"QPrintDialog", "QPrintPreviewDialog"}));
+}
+
+void SolveResultTest::paneHeightAndColumnWidthsAreKept() {
+    ResultFixture fx;
+    worked_example::Fill(fx.doc->plan);
+    QVERIFY(fx.Solve());
+    QTableWidget* table = fx.Pane().MaterialTable();
+    const int wider = table->columnWidth(CSolveResultPane::MaterialName) + 80;
+    table->horizontalHeader()->resizeSection(CSolveResultPane::MaterialName, wider);
+    fx.Frame().resizeDocks({fx.Frame().Solver()->Dock()}, {320}, Qt::Vertical);
+    AppFixture::Pump();
+    QTest::qWait(600);  // the layout is written once dragging has stopped
+    const int height = fx.Frame().Solver()->Dock()->height();
+
+    fx.env.saveChangesAnswer = platform::SaveChangesAnswer::Discard;
+    QVERIFY(fx.Frame().close());
+    fx.app.reset();
+    AppFixture::Pump();
+    fx.app = std::make_unique<CTarnwickApp>();
+    QVERIFY(fx.app->InitInstance({}));
+    AppFixture::Pump();
+    fx.doc = fx.NewPlan();
+    worked_example::Fill(fx.doc->plan);
+    QVERIFY(fx.Solve());
+    AppFixture::Pump();
+    QCOMPARE(fx.Frame().Solver()->Dock()->height(), height);
+    QCOMPARE(fx.Pane().MaterialTable()->columnWidth(CSolveResultPane::MaterialName), wider);
+    // Columns the user left alone still fit their contents.
+    const QTableWidget* productions = fx.Pane().ProductionTable();
+    QVERIFY(productions->columnWidth(CSolveResultPane::ReducedCost) >=
+            productions->horizontalHeader()->sectionSizeHint(CSolveResultPane::ReducedCost));
+}
+
+void SolveResultTest::whatIfSweepsWithoutChangingThePlan() {
+    ResultFixture fx;
+    worked_example::Fill(fx.doc->plan);
+    fx.doc->SetModifiedFlag(false);
+    fx.Frame().UpdateCommandUi();
+    QVERIFY(fx.Frame().ActionFor(ID_PLAN_WHAT_IF)->isEnabled());
+
+    std::vector<CWhatIfDialog::Point> points;
+    QString status;
+    int lineSeriesPoints = -1, changeMarks = -1;
+    fx.env.dialogAnswer = [&](QDialog& dialog) {
+        auto* whatIf = qobject_cast<CWhatIfDialog*>(&dialog);
+        if (!whatIf) return platform::kIdCancel;
+        whatIf->Choose(CWhatIfDialog::Vary::Available, QStringLiteral("W01"));
+        whatIf->SetRange(0, 500, 6);
+        QTest::mouseClick(whatIf->RunButton(), Qt::LeftButton);
+        (void)QTest::qWaitFor([whatIf] { return whatIf->GetState() == CWhatIfDialog::State::Done; }, 30000);
+        points = whatIf->Points();
+        status = whatIf->Status()->text();
+        const QList<QAbstractSeries*> series = whatIf->ChartView()->chart()->series();
+        lineSeriesPoints = static_cast<int>(static_cast<QLineSeries*>(series[0])->count());
+        changeMarks = static_cast<int>(static_cast<QScatterSeries*>(series[1])->count());
+        return platform::kIdCancel;
+    };
+    QVERIFY(fx.Command(ID_PLAN_WHAT_IF));
+    QCOMPARE(points.size(), size_t(6));
+    // No wood: the five tables the plan must make cannot be made.
+    QVERIFY(!points[0].hasPlan);
+    QCOMPARE(points[5].value, 500.0);
+    QVERIFY(points[5].hasPlan);
+    QCOMPARE(points[5].totalProfit, 2750.0);
+    QVERIFY(points[1].totalProfit < points[2].totalProfit);
+    const auto changes = std::count_if(points.begin(), points.end(), [](const auto& p) { return p.planChanged; });
+    QVERIFY(changes > 0);
+    QCOMPARE(lineSeriesPoints, 5);
+    QCOMPARE(changeMarks, static_cast<int>(std::count_if(points.begin(), points.end(), [](const auto& p) {
+                 return p.planChanged && p.hasPlan;
+             })));
+    QVERIFY2(status.contains(QStringLiteral("6 steps solved")), qPrintable(status));
+    QVERIFY2(status.contains(QStringLiteral("No plan is possible at 1 of them.")), qPrintable(status));
+    // The plan is as it was.
+    QVERIFY(!fx.doc->IsModified());
+    QCOMPARE(fx.doc->plan.materials.head->next->available, 500.0f);
+}
+
+void SolveResultTest::whatIfCancelStopsTheSweep() {
+    ResultFixture fx;
+    worked_example::Fill(fx.doc->plan);
+    // One step, then a search that would go on for a minute.
+    fx.UseStandIn("echo '{\"plan\": \"Week\", \"vary\": \"unitProfit\", \"id\": \"P01\"}'\n"
+                  "echo '{\"step\": 1, \"value\": 0, \"status\": \"optimal\", \"totalProfit\": 1200, \"bound\": "
+                  "1200, \"planChanged\": false, \"make\": [0, 40]}'\n"
+                  "exec sleep 60");
+    qint64 pid = 0;
+    QString status;
+    size_t pointsSeen = 0;
+    bool runEnabledAfter = false, cancelEnabled = false;
+    fx.env.dialogAnswer = [&](QDialog& dialog) {
+        auto* whatIf = qobject_cast<CWhatIfDialog*>(&dialog);
+        if (!whatIf) return platform::kIdCancel;
+        whatIf->Choose(CWhatIfDialog::Vary::UnitProfit, QStringLiteral("P01"));
+        whatIf->SetRange(0, 30, 5);
+        QTest::mouseClick(whatIf->RunButton(), Qt::LeftButton);
+        (void)QTest::qWaitFor([whatIf] { return whatIf->Points().size() == 1; }, 10000);
+        pid = whatIf->SolverProcessId();
+        cancelEnabled = whatIf->CancelButton()->isEnabled();
+        QTest::mouseClick(whatIf->CancelButton(), Qt::LeftButton);
+        (void)QTest::qWaitFor([whatIf] { return whatIf->GetState() == CWhatIfDialog::State::Done; }, 10000);
+        status = whatIf->Status()->text();
+        pointsSeen = whatIf->Points().size();
+        runEnabledAfter = whatIf->RunButton()->isEnabled();
+        return platform::kIdCancel;
+    };
+    QVERIFY(fx.Command(ID_PLAN_WHAT_IF));
+    QVERIFY(pid > 0);
+    QVERIFY(cancelEnabled);
+    QTRY_VERIFY(ProcessGone(pid));
+    QCOMPARE(status, QStringLiteral("Stopped after 1 of 5 steps."));
+    QCOMPARE(pointsSeen, size_t(1));
+    QVERIFY(runEnabledAfter);
+}
+
+QTEST_MAIN(SolveResultTest)
+#include "solve_result_test.moc"
