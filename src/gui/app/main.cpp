@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Starts Tarnwick:   tarnwick [plan.tkw]
+// Starts Tarnwick:   tarnwick [plan.tkw]   (tarnwick --help lists the options)
 // With --screenshot OUT.png the program opens the named plan (or a new demo plan),
 // saves a picture of its main window to OUT.png and ends; run it with
 // QT_QPA_PLATFORM=offscreen to make the picture without a display. With --solve as
 // well it solves the plan first, so the picture shows the solve result.
 #include <QApplication>
+#include <QCommandLineParser>
+#include <cstdio>
 #include <QDialog>
 #include <QPushButton>
 
@@ -12,6 +14,7 @@
 #include "app/ctarnwickapp.h"
 #include "app/toolbar_images.h"
 #include "dialogs/cdlgperiod.h"
+#include "build_config.h"
 #include "platform/document.h"
 #include "platform/modal.h"
 #include "views/cchildframe.h"
@@ -74,23 +77,48 @@ int TakeScreenshot(CTarnwickApp& app, const QString& output, bool planGiven, boo
     return frame->grab().save(output) ? 0 : 1;
 }
 
+// Prints a command-line mistake as Qt's parser prints its own, and gives the status it gives.
+int CommandLineError(const QString& message) {
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     QApplication qtApp(argc, argv);
+    QApplication::setApplicationVersion(QStringLiteral(TARNWICK_VERSION));
     QApplication::setWindowIcon(ApplicationIcon());
-    QStringList arguments = QApplication::arguments().mid(1);
-    QString screenshot;
-    const qsizetype at = arguments.indexOf(QStringLiteral("--screenshot"));
-    if (at >= 0 && at + 1 < arguments.size()) {
-        screenshot = arguments[at + 1];
-        arguments.remove(at, 2);
-    }
-    const bool solve = arguments.removeAll(QStringLiteral("--solve")) > 0;
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Tarnwick, an editor for production plans."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("plan"), QStringLiteral("A plan file (.tkw) to open."),
+                                 QStringLiteral("[plan]"));
+    const QCommandLineOption screenshotOption(
+        QStringLiteral("screenshot"),
+        QStringLiteral("Save a picture of the main window, with the plan (or a new demo plan), to <file> and "
+                       "quit. Without a display, run with QT_QPA_PLATFORM=offscreen."),
+        QStringLiteral("file"));
+    const QCommandLineOption solveOption(QStringLiteral("solve"),
+                                         QStringLiteral("With --screenshot: solve the plan first."));
+    parser.addOption(screenshotOption);
+    parser.addOption(solveOption);
+    // Unknown options, --help and --version end the program here.
+    parser.process(qtApp);
+
+    const QStringList plans = parser.positionalArguments();
+    if (plans.size() > 1) return CommandLineError(QStringLiteral("Only one plan file may be named."));
+    const QString screenshot = parser.value(screenshotOption);
+    if (parser.isSet(screenshotOption) && screenshot.isEmpty())
+        return CommandLineError(QStringLiteral("--screenshot needs a file name."));
+    const bool solve = parser.isSet(solveOption);
+    if (solve && screenshot.isEmpty()) return CommandLineError(QStringLiteral("--solve works with --screenshot only."));
 
     CTarnwickApp app;
-    if (!app.InitInstance(arguments)) return 1;
-    if (!screenshot.isEmpty()) return TakeScreenshot(app, screenshot, !arguments.isEmpty(), solve);
+    if (!app.InitInstance(plans)) return 1;
+    if (!screenshot.isEmpty()) return TakeScreenshot(app, screenshot, !plans.isEmpty(), solve);
     const int result = QApplication::exec();
     app.ExitInstance();
     return result;
