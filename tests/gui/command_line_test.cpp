@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The application's command line as a user types it: the built program, its output and
-// its exit status.
+// The program as a user starts it: its command line (the built program, its output and
+// its exit status), and the font its interface is drawn in.
+#include <QApplication>
+#include <QFontInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -17,10 +19,12 @@ struct Run {
     QString err;
 };
 
-Run RunProgram(const QStringList& arguments, const QString& home) {
+// Without a display unless one is asked for: answering the command line needs none.
+Run RunProgram(const QStringList& arguments, const QString& home, bool offscreen) {
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) environment.remove(QString::fromLatin1(name));
+    if (offscreen) environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     // The program's settings go to the test's folder, not the user's.
     environment.insert(QStringLiteral("HOME"), home);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
@@ -54,6 +58,8 @@ private slots:
         QTest::newRow("screenshot with an empty file name") << QStringList{"--screenshot", ""} << 1 << "^$"
                                                             << "--screenshot needs a file name";
         QTest::newRow("solve alone") << QStringList{"--solve"} << 1 << "^$" << "--solve works with --screenshot only";
+        QTest::newRow("toolkit option and its value") << QStringList{"-style", "Fusion", "--solve"} << 1 << "^$"
+                                                      << "--solve works with --screenshot only";
         QTest::newRow("two plans") << QStringList{"a.tkw", "b.tkw"} << 1 << "^$"
                                    << "Only one plan file may be named";
     }
@@ -65,7 +71,7 @@ private slots:
         QFETCH(QString, out);
         QFETCH(QString, err);
         QTemporaryDir home;
-        const Run run = RunProgram(arguments, home.path());
+        const Run run = RunProgram(arguments, home.path(), false);
         QCOMPARE(run.status, status);
         const auto matches = [](const QString& text, const QString& pattern) {
             return QRegularExpression(pattern, QRegularExpression::DotMatchesEverythingOption).match(text).hasMatch();
@@ -78,12 +84,21 @@ private slots:
     void screenshotOfTheDemoPlan() {
         QTemporaryDir home;
         const QString picture = home.filePath(QStringLiteral("window.png"));
-        const Run run = RunProgram({QStringLiteral("--screenshot"), picture}, home.path());
+        const Run run = RunProgram({QStringLiteral("--screenshot"), picture}, home.path(), true);
         QCOMPARE(run.status, 0);
         const QImage image(picture);
         QCOMPARE(image.size(), QSize(1180, 620));
     }
+
+    // Without a proportional sans-serif font the whole interface falls back to a
+    // monospaced one.
+    void interfaceFontIsProportional() {
+        const QFontInfo font(QApplication::font());
+        QVERIFY2(!font.fixedPitch(), qPrintable(font.family() +
+                                                QStringLiteral(" is monospaced: install fonts-dejavu-core "
+                                                               "(scripts/install-deps.sh does)")));
+    }
 };
 
-QTEST_GUILESS_MAIN(CommandLineTest)
+QTEST_MAIN(CommandLineTest)
 #include "command_line_test.moc"

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <cstdio>
+#include <cstdlib>
 #include <QDialog>
 #include <QPushButton>
 
@@ -79,18 +80,24 @@ int TakeScreenshot(CTarnwickApp& app, const QString& output, bool planGiven, boo
 
 // Prints a command-line mistake as Qt's parser prints its own, and gives the status it gives.
 int CommandLineError(const QString& message) {
-    std::fprintf(stderr, "%s\n", qPrintable(message));
+    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(message));
     return 1;
 }
 
-}  // namespace
+struct StartRequest {
+    QStringList plans;
+    QString screenshot;
+    bool solve = false;
+};
 
-int main(int argc, char* argv[]) {
-    QApplication qtApp(argc, argv);
-    QApplication::setApplicationVersion(QStringLiteral(TARNWICK_VERSION));
-    QApplication::setWindowIcon(ApplicationIcon());
-
+// Reads the command line before the window system is reached, so that --help, --version
+// and mistakes are answered without a display. Ends the program for those.
+StartRequest ParseCommandLine(int argc, char* argv[]) {
+    QCoreApplication parsing(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(TARNWICK_VERSION));
     QCommandLineParser parser;
+    // Qt's own options are single-dash words (-platform, -style ...).
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(QStringLiteral("Tarnwick, an editor for production plans."));
     parser.addHelpOption();
     parser.addVersionOption();
@@ -105,20 +112,43 @@ int main(int argc, char* argv[]) {
                                          QStringLiteral("With --screenshot: solve the plan first."));
     parser.addOption(screenshotOption);
     parser.addOption(solveOption);
+    // The toolkit's options, which QApplication takes out later; known here so that they
+    // are no mistake and their values are not taken for a plan file.
+    for (const char* name : {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+                             "qwindowicon", "qwindowtitle", "display", "geometry", "style", "stylesheet", "session"}) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char* name : {"reverse", "widgetcount", "nograb", "dograb", "sync"}) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
     // Unknown options, --help and --version end the program here.
-    parser.process(qtApp);
+    parser.process(parsing);
 
-    const QStringList plans = parser.positionalArguments();
-    if (plans.size() > 1) return CommandLineError(QStringLiteral("Only one plan file may be named."));
-    const QString screenshot = parser.value(screenshotOption);
-    if (parser.isSet(screenshotOption) && screenshot.isEmpty())
-        return CommandLineError(QStringLiteral("--screenshot needs a file name."));
-    const bool solve = parser.isSet(solveOption);
-    if (solve && screenshot.isEmpty()) return CommandLineError(QStringLiteral("--solve works with --screenshot only."));
+    StartRequest request{parser.positionalArguments(), parser.value(screenshotOption), parser.isSet(solveOption)};
+    if (request.plans.size() > 1) std::exit(CommandLineError(QStringLiteral("Only one plan file may be named.")));
+    if (parser.isSet(screenshotOption) && request.screenshot.isEmpty())
+        std::exit(CommandLineError(QStringLiteral("--screenshot needs a file name.")));
+    if (request.solve && request.screenshot.isEmpty())
+        std::exit(CommandLineError(QStringLiteral("--solve works with --screenshot only.")));
+    return request;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    const StartRequest request = ParseCommandLine(argc, argv);
+    QApplication qtApp(argc, argv);
+    QApplication::setApplicationVersion(QStringLiteral(TARNWICK_VERSION));
+    QApplication::setWindowIcon(ApplicationIcon());
 
     CTarnwickApp app;
-    if (!app.InitInstance(plans)) return 1;
-    if (!screenshot.isEmpty()) return TakeScreenshot(app, screenshot, !plans.isEmpty(), solve);
+    if (!app.InitInstance(request.plans)) return 1;
+    if (!request.screenshot.isEmpty())
+        return TakeScreenshot(app, request.screenshot, !request.plans.isEmpty(), request.solve);
     const int result = QApplication::exec();
     app.ExitInstance();
     return result;
