@@ -94,7 +94,8 @@ archive_uri() {
 }
 
 mirror=$(archive_uri) || fail "no Debian $suite main archive in /etc/apt/sources.list or /etc/apt/sources.list.d"
-commit=$(git -C "$here" rev-parse HEAD)
+# Another commit may be named, e.g. one that leaves a package out, to see what fails.
+commit=$(git -C "$here" rev-parse "${TARNWICK_FRESH_COMMIT:-HEAD}^{commit}")
 echo "archive: $mirror"
 echo "commit:  $commit"
 
@@ -119,6 +120,9 @@ make_root() {
   mount -t tmpfs tmpfs "$root/dev/shm"
   mount --bind "$cache/apt" "$root/var/cache/apt/archives"
   cp /etc/resolv.conf "$root/etc/resolv.conf"
+  # Packages installed in a root start no services.
+  printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
+  chmod 755 "$root/usr/sbin/policy-rc.d"
 }
 
 # Runs a shell command in a root as a new user's login would: a clean environment.
@@ -204,7 +208,7 @@ step "install root: apt-get install ./deb" install_package
 
 use_package() {
   in_root "$install_root" "mkdir -p /tmp/plans && cd /tmp/plans &&
-    tarnwick --version && tarnwick-cli --version &&
+    tarnwick --version && tarnwick-cli --version && tarnwick --help >/dev/null &&
     tarnwick-cli demo week1.tkw --name 'Week 1' &&
     tarnwick-cli solve week1.tkw | head -n 5 &&
     QT_QPA_PLATFORM=offscreen tarnwick --screenshot /tmp/plain.png week1.tkw &&

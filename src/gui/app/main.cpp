@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <cstdio>
-#include <cstdlib>
 #include <QDialog>
 #include <QPushButton>
 
@@ -91,16 +90,17 @@ struct StartRequest {
 };
 
 // Reads the command line before the window system is reached, so that --help, --version
-// and mistakes are answered without a display. Ends the program for those.
-StartRequest ParseCommandLine(int argc, char* argv[]) {
+// and mistakes are answered without a display. Returns the exit status for those, or -1
+// to start. Nothing here calls exit(): the sanitizer build checks leaks at the end.
+int ParseCommandLine(int argc, char* argv[], StartRequest& request) {
     QCoreApplication parsing(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(TARNWICK_VERSION));
     QCommandLineParser parser;
     // Qt's own options are single-dash words (-platform, -style ...).
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(QStringLiteral("Tarnwick, an editor for production plans."));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("plan"), QStringLiteral("A plan file (.tkw) to open."),
                                  QStringLiteral("[plan]"));
     const QCommandLineOption screenshotOption(
@@ -125,22 +125,30 @@ StartRequest ParseCommandLine(int argc, char* argv[]) {
         option.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(option);
     }
-    // Unknown options, --help and --version end the program here.
-    parser.process(parsing);
+    if (!parser.parse(QCoreApplication::arguments())) return CommandLineError(parser.errorText());
+    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    if (parser.isSet(versionOption)) {
+        std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()), TARNWICK_VERSION);
+        return 0;
+    }
 
-    StartRequest request{parser.positionalArguments(), parser.value(screenshotOption), parser.isSet(solveOption)};
-    if (request.plans.size() > 1) std::exit(CommandLineError(QStringLiteral("Only one plan file may be named.")));
+    request = {parser.positionalArguments(), parser.value(screenshotOption), parser.isSet(solveOption)};
+    if (request.plans.size() > 1) return CommandLineError(QStringLiteral("Only one plan file may be named."));
     if (parser.isSet(screenshotOption) && request.screenshot.isEmpty())
-        std::exit(CommandLineError(QStringLiteral("--screenshot needs a file name.")));
+        return CommandLineError(QStringLiteral("--screenshot needs a file name."));
     if (request.solve && request.screenshot.isEmpty())
-        std::exit(CommandLineError(QStringLiteral("--solve works with --screenshot only.")));
-    return request;
+        return CommandLineError(QStringLiteral("--solve works with --screenshot only."));
+    return -1;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    const StartRequest request = ParseCommandLine(argc, argv);
+    StartRequest request;
+    if (const int status = ParseCommandLine(argc, argv, request); status >= 0) return status;
     QApplication qtApp(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(TARNWICK_VERSION));
     QApplication::setWindowIcon(ApplicationIcon());
