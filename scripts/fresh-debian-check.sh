@@ -53,7 +53,7 @@ remove_root() {
 finish() {
   local status=$?
   unmount_all
-  for root in "$work/build-root" "$work/install-root"; do
+  for root in "$work/minbase" "$work/build-root" "$work/install-root"; do
     [ -d "$root" ] && remove_root "$root"
   done
   if [ ${#times[@]} -gt 0 ]; then
@@ -105,14 +105,21 @@ install_debootstrap() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends debootstrap
 }
 
-# A minimal Debian root with /proc, /sys and /dev for the programs run in it.
-make_root() {
-  local root=$1
+# One minimal Debian system, made once; each root starts as a copy of it, untouched.
+debootstrap_minbase() {
+  local root=$work/minbase
   [ -e "$root" ] && remove_root "$root"
   mkdir -p "$cache/debootstrap" "$cache/apt" "$root"
   debootstrap --variant=minbase --cache-dir="$cache/debootstrap" "$suite" "$root" "$mirror" \
-    >"$work/out/$(basename "$root")-debootstrap.log" 2>&1 ||
-    { tail -n 30 "$work/out/$(basename "$root")-debootstrap.log"; fail "debootstrap failed"; }
+    >"$work/out/debootstrap.log" 2>&1 ||
+    { tail -n 30 "$work/out/debootstrap.log"; fail "debootstrap failed"; }
+}
+
+# A fresh root with /proc, /sys and /dev for the programs run in it.
+make_root() {
+  local root=$1
+  [ -e "$root" ] && remove_root "$root"
+  cp -a "$work/minbase" "$root"
   mount -t proc proc "$root/proc"
   mount -t sysfs sysfs "$root/sys"
   mount --bind /dev "$root/dev"
@@ -157,7 +164,8 @@ rm -rf "$work/out"
 mkdir -p "$work/out"
 
 step "debootstrap (if missing)" install_debootstrap
-step "build root: debootstrap" make_root "$build_root"
+step "debootstrap minbase $suite" debootstrap_minbase
+step "build root: make" make_root "$build_root"
 
 clone() {
   git clone --quiet --no-checkout "$here" "$build_root$src"
@@ -193,7 +201,7 @@ package() {
 step "build root: package and lintian" package
 step "build root: remove" remove_root "$build_root"
 
-step "install root: debootstrap" make_root "$install_root"
+step "install root: make" make_root "$install_root"
 
 install_package() {
   cp "$work/out"/tarnwick_*_amd64.deb "$install_root/tmp/"
