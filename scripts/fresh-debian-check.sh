@@ -130,6 +130,8 @@ make_root() {
   # Packages installed in a root start no services.
   printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
   chmod 755 "$root/usr/sbin/policy-rc.d"
+  # The roots are thrown away: dpkg need not sync every file it unpacks.
+  echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/tarnwick-fresh-check"
 }
 
 # Runs a shell command in a root as a new user's login would: a clean environment.
