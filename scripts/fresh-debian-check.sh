@@ -237,8 +237,12 @@ desktop_integration() {
       shared-mime-info desktop-file-utils libglib2.0-bin >/dev/null &&
     type=\$(gio info -a standard::content-type /tmp/plans/week1.tkw | sed -n 's/.*standard::content-type: //p') &&
     echo \"week1.tkw: \$type\" && test \"\$type\" = application/x-tarnwick &&
-    gio mime application/x-tarnwick | tee /dev/stderr | grep -q 'tarnwick.desktop' &&
-    desktop-file-validate /usr/share/applications/tarnwick.desktop"
+    gio mime application/x-tarnwick | grep 'tarnwick.desktop' &&
+    desktop-file-validate /usr/share/applications/tarnwick.desktop &&
+    QT_QPA_PLATFORM=offscreen gio launch /usr/share/applications/tarnwick.desktop /tmp/plans/week1.tkw 2>/dev/null &&
+    sleep 5 &&
+    pid=\$(grep -lsa '^tarnwick.*week1.tkw' /proc/[0-9]*/cmdline | head -n 1 | cut -d/ -f3) &&
+    echo \"started from the desktop entry with week1.tkw: process \$pid\" && test -n \"\$pid\" && kill \$pid"
 }
 step "install root: desktop integration" desktop_integration
 
@@ -246,6 +250,7 @@ remove_package() {
   in_root "$install_root" "DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq tarnwick >/dev/null &&
     ! command -v tarnwick && ! command -v tarnwick-cli &&
     ! dpkg -s tarnwick 2>/dev/null | grep -q installed &&
-    test ! -e /usr/share/applications/tarnwick.desktop && test ! -e /usr/share/doc/tarnwick"
+    test ! -e /usr/share/applications/tarnwick.desktop && test ! -e /usr/share/doc/tarnwick &&
+    gio mime application/x-tarnwick | grep 'No default applications'"
 }
 step "install root: apt-get purge" remove_package
