@@ -197,7 +197,7 @@ step "build root: scripts/run.sh pictures" pictures
 package() {
   in_root "$build_root" "cd $src/build && cpack -G DEB >/dev/null && ls tarnwick_*_amd64.deb &&
     dpkg-deb --info tarnwick_*_amd64.deb | sed -n '/Depends/p' &&
-    lintian --fail-on error --no-tag-display-limit tarnwick_*_amd64.deb"
+    lintian --fail-on error --tag-display-limit 0 tarnwick_*_amd64.deb"
   cp "$build_root$src"/build/tarnwick_*_amd64.deb "$work/out/"
 }
 step "build root: package and lintian" package
