@@ -4,13 +4,22 @@
 # Idempotent: when everything is there it only checks and returns.
 set -euo pipefail
 
+# Each line says what needs it; a missing one makes the configure step, the build or a
+# test fail with its name.
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git ca-certificates
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-charts-dev libgl-dev
-  coinor-libcbc-dev coinor-cbc glpk-utils poppler-utils
+  # Qt Charts' CMake package needs Qt OpenGL's; Qt Print Support comes with qt6-base-dev.
+  qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
+  # CBC's pkg-config file links zlib, bzip2 and LAPACK without its package pulling in zlib's.
+  coinor-libcbc-dev zlib1g-dev libbz2-dev liblapack-dev
+  # Peers of the solver tests and benchmarks, and PDF reading for the print tests.
+  coinor-cbc glpk-utils poppler-utils
   libexpat1-dev clang libclang-rt-14-dev
-  fonts-liberation locales xvfb xauth
+  # The interface's sans-serif font, and the dialogs' (Arial's metrics).
+  fonts-dejavu-core fonts-liberation locales xvfb xauth
+  # The Debian package: its dependencies from the binaries, and its checks.
+  dpkg-dev file lintian desktop-file-utils appstream
 )
 
 missing=()

@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <clocale>
+#include <string>
 #include <cmath>
 #include <random>
 
@@ -25,16 +26,18 @@ TEST(Number, IgnoresACommaDecimalLocale) {
     const char* old = std::setlocale(LC_ALL, nullptr);
     const std::string saved = old ? old : "C";
     bool switched = false;
-    for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "C.UTF-8"}) {
-        if (std::setlocale(LC_ALL, name)) {
+    for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE"}) {
+        if (std::setlocale(LC_ALL, name) && std::string(std::localeconv()->decimal_point) == ",") {
             switched = true;
             break;
         }
     }
+    // Without such a locale the test would prove nothing.
+    EXPECT_TRUE(switched) << "no comma-decimal locale: install locales and generate de_DE.UTF-8 "
+                             "(scripts/install-deps.sh does)";
     EXPECT_EQ(FormatAmount(1234.5f), u"1234.50");
     EXPECT_EQ(ParseDouble(u"2.75"), 2.75);
     std::setlocale(LC_ALL, saved.c_str());
-    if (!switched) GTEST_SKIP() << "no comma-decimal locale installed";
 }
 
 // Plain decimals take a shortcut; it must round and stop exactly where the general

@@ -112,7 +112,8 @@ TEST(ModelFiles, CbcReadsBothFormsBackToTheSameOptimum) {
 
 TEST(ModelFiles, GlpsolReadsBothForms) {
     const char* glpsol = "/usr/bin/glpsol";
-    if (!std::filesystem::exists(glpsol)) GTEST_SKIP() << "glpsol is not installed";
+    ASSERT_TRUE(std::filesystem::exists(glpsol))
+        << "glpsol is missing: install glpk-utils (scripts/install-deps.sh does)";
     TempFolder folder;
     for (const Named& named : Plans()) {
         SCOPED_TRACE(named.what);

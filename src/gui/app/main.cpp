@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Starts Tarnwick:   tarnwick [plan.tkw]
+// Starts Tarnwick:   tarnwick [plan.tkw]   (tarnwick --help lists the options)
 // With --screenshot OUT.png the program opens the named plan (or a new demo plan),
 // saves a picture of its main window to OUT.png and ends; run it with
 // QT_QPA_PLATFORM=offscreen to make the picture without a display. With --solve as
@@ -9,6 +9,8 @@
 // sweeps the material (or else production) ID in Plan > What-If over its preset
 // range and saves a picture of the dialog.
 #include <QApplication>
+#include <QCommandLineParser>
+#include <cstdio>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -18,6 +20,7 @@
 #include "app/ctarnwickapp.h"
 #include "app/toolbar_images.h"
 #include "dialogs/cdlgperiod.h"
+#include "build_config.h"
 #include "doc/ctarnwickdoc.h"
 #include "platform/document.h"
 #include "platform/modal.h"
@@ -107,39 +110,107 @@ int WhatIfScreenshot(CTarnwickApp& app, const QString& output, bool planGiven, c
     return dialog.GetState() == CWhatIfDialog::State::Done && dialog.grab().save(output) ? 0 : 1;
 }
 
+// Prints a command-line mistake as Qt's parser prints its own, and gives the status it gives.
+int CommandLineError(const QString& message) {
+    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(message));
+    return 1;
+}
+
+struct StartRequest {
+    QStringList plans;
+    QString screenshot;
+    bool solve = false;
+    QString pdf;
+    QString whatIf;
+};
+
+// Reads the command line before the window system is reached, so that --help, --version
+// and mistakes are answered without a display. Returns the exit status for those, or -1
+// to start. Nothing here calls exit(): the sanitizer build checks leaks at the end.
+int ParseCommandLine(int argc, char* argv[], StartRequest& request) {
+    QCoreApplication parsing(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(TARNWICK_VERSION));
+    QCommandLineParser parser;
+    // Qt's own options are single-dash words (-platform, -style ...).
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(QStringLiteral("Tarnwick, an editor for production plans."));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("plan"), QStringLiteral("A plan file (.tkw) to open."),
+                                 QStringLiteral("[plan]"));
+    const QCommandLineOption screenshotOption(
+        QStringLiteral("screenshot"),
+        QStringLiteral("Save a picture of the main window, with the plan (or a new demo plan), to <file> and "
+                       "quit. Without a display, run with QT_QPA_PLATFORM=offscreen."),
+        QStringLiteral("file"));
+    const QCommandLineOption solveOption(QStringLiteral("solve"),
+                                         QStringLiteral("With --screenshot: solve the plan first."));
+    const QCommandLineOption pdfOption(
+        QStringLiteral("export-pdf"),
+        QStringLiteral("Write the plan's printout (with --solve, the solve result's) to <file> and quit."),
+        QStringLiteral("file"));
+    const QCommandLineOption whatIfOption(
+        QStringLiteral("what-if"),
+        QStringLiteral("With --screenshot: sweep the material (or else production) <id> in Plan > What-If "
+                       "and save a picture of the dialog."),
+        QStringLiteral("id"));
+    parser.addOption(screenshotOption);
+    parser.addOption(solveOption);
+    parser.addOption(pdfOption);
+    parser.addOption(whatIfOption);
+    // The toolkit's options, which QApplication takes out later; known here so that they
+    // are no mistake and their values are not taken for a plan file.
+    for (const char* name : {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+                             "qwindowicon", "qwindowtitle", "display", "geometry", "style", "stylesheet", "session"}) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char* name : {"reverse", "widgetcount", "nograb", "dograb", "sync"}) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    if (!parser.parse(QCoreApplication::arguments())) return CommandLineError(parser.errorText());
+    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    if (parser.isSet(versionOption)) {
+        std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()), TARNWICK_VERSION);
+        return 0;
+    }
+
+    request = {parser.positionalArguments(), parser.value(screenshotOption), parser.isSet(solveOption),
+               parser.value(pdfOption), parser.value(whatIfOption)};
+    if (request.plans.size() > 1) return CommandLineError(QStringLiteral("Only one plan file may be named."));
+    if (parser.isSet(screenshotOption) && request.screenshot.isEmpty())
+        return CommandLineError(QStringLiteral("--screenshot needs a file name."));
+    if (parser.isSet(pdfOption) && request.pdf.isEmpty())
+        return CommandLineError(QStringLiteral("--export-pdf needs a file name."));
+    if (request.solve && request.screenshot.isEmpty() && request.pdf.isEmpty())
+        return CommandLineError(QStringLiteral("--solve works with --screenshot or --export-pdf only."));
+    if (!request.whatIf.isEmpty() && request.screenshot.isEmpty())
+        return CommandLineError(QStringLiteral("--what-if works with --screenshot only."));
+    return -1;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    StartRequest request;
+    if (const int status = ParseCommandLine(argc, argv, request); status >= 0) return status;
     QApplication qtApp(argc, argv);
+    QApplication::setApplicationVersion(QStringLiteral(TARNWICK_VERSION));
     QApplication::setWindowIcon(ApplicationIcon());
-    QStringList arguments = QApplication::arguments().mid(1);
-    QString screenshot;
-    const qsizetype at = arguments.indexOf(QStringLiteral("--screenshot"));
-    if (at >= 0 && at + 1 < arguments.size()) {
-        screenshot = arguments[at + 1];
-        arguments.remove(at, 2);
-    }
-    const bool solve = arguments.removeAll(QStringLiteral("--solve")) > 0;
-    QString pdf;
-    const qsizetype pdfAt = arguments.indexOf(QStringLiteral("--export-pdf"));
-    if (pdfAt >= 0 && pdfAt + 1 < arguments.size()) {
-        pdf = arguments[pdfAt + 1];
-        arguments.remove(pdfAt, 2);
-    }
-
-    QString whatIf;
-    const qsizetype whatIfAt = arguments.indexOf(QStringLiteral("--what-if"));
-    if (whatIfAt >= 0 && whatIfAt + 1 < arguments.size()) {
-        whatIf = arguments[whatIfAt + 1];
-        arguments.remove(whatIfAt, 2);
-    }
 
     CTarnwickApp app;
-    if (!app.InitInstance(arguments)) return 1;
-    if (!screenshot.isEmpty() && !whatIf.isEmpty())
-        return WhatIfScreenshot(app, screenshot, !arguments.isEmpty(), whatIf);
-    if (!screenshot.isEmpty()) return TakeScreenshot(app, screenshot, !arguments.isEmpty(), solve);
-    if (!pdf.isEmpty()) return ExportPdf(app, pdf, !arguments.isEmpty(), solve);
+    if (!app.InitInstance(request.plans)) return 1;
+    const bool planGiven = !request.plans.isEmpty();
+    if (!request.screenshot.isEmpty() && !request.whatIf.isEmpty())
+        return WhatIfScreenshot(app, request.screenshot, planGiven, request.whatIf);
+    if (!request.screenshot.isEmpty()) return TakeScreenshot(app, request.screenshot, planGiven, request.solve);
+    if (!request.pdf.isEmpty()) return ExportPdf(app, request.pdf, planGiven, request.solve);
     const int result = QApplication::exec();
     app.ExitInstance();
     return result;
