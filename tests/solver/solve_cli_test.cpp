@@ -65,7 +65,7 @@ TEST(SolveCli, ProgressAsJsonLines) {
          0,
          {"\"status\": \"optimal\"", "\"totalProfit\": 2750,",
           "{\"id\": \"W01\", \"name\": \"Wood\", \"used\": 490, \"available\": 500, \"slack\": 10, "
-          "\"binding\": false, \"shadowPrice\": 0}"},
+          "\"binding\": false, \"shadowPrice\": 0, \"availableRange\": [490, null]}"},
          1},
         {{"solve", "--progress=json-lines", "hard.tkw", "--time-limit", "0.5"}, 4, {"\"status\": \"stoppedWithPlan\""}, 2},
     };
