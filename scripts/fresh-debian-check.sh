@@ -64,6 +64,9 @@ finish() {
   exit "$status"
 }
 trap finish EXIT
+# A stop from outside is a failure, whatever the step under way last returned.
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # The first Debian main archive of this machine's own apt sources (deb822 first, then the
 # one-line form): the roots get their packages from where the machine gets its own.
