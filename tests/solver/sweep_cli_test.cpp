@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -48,16 +47,26 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+// The text after each `key` up to the first of `stops` (std::regex trips GCC 12's
+// uninitialised-use warning in sanitizer builds).
+std::vector<std::string> ValuesAfter(const std::string& json, const std::string& key, const char* stops) {
+    std::vector<std::string> values;
+    for (size_t at = json.find(key); at != std::string::npos; at = json.find(key, at)) {
+        at += key.size();
+        values.push_back(json.substr(at, json.find_first_of(stops, at) - at));
+    }
+    return values;
+}
+
 // The total profit and the numbers to make of a solve --json or of a sweep step line.
 std::string Outcome(const std::string& json) {
-    std::smatch profit, make;
-    std::regex_search(json, profit, std::regex("\"totalProfit\": ([^,]+),"));
+    const std::vector<std::string> profit = ValuesAfter(json, "\"totalProfit\": ", ",");
     std::string makes;
-    const std::regex numberToMake("\"numberToMake\": (\\d+)");
-    for (std::sregex_iterator it(json.begin(), json.end(), numberToMake), end; it != end; ++it)
-        makes += (makes.empty() ? "" : ", ") + (*it)[1].str();
-    if (std::regex_search(json, make, std::regex("\"make\": \\[([^\\]]*)\\]"))) makes = make[1].str();
-    return profit[1].str() + " / " + makes;
+    for (const std::string& number : ValuesAfter(json, "\"numberToMake\": ", ",}"))
+        makes += (makes.empty() ? "" : ", ") + number;
+    const std::vector<std::string> make = ValuesAfter(json, "\"make\": [", "]");
+    if (!make.empty()) makes = make.front();
+    return (profit.empty() ? std::string() : profit.front()) + " / " + makes;
 }
 
 }  // namespace
