@@ -44,6 +44,12 @@ TEST(PlanLock, OwnerRecordReadsBack) {
     const auto forged = ParseOwner(FormatOwner({"eve\npid=1", "box", 7, "", ""}));
     ASSERT_TRUE(forged);
     EXPECT_EQ(forged->pid, 7);
+    // A CR inside a line written by something else reads as the record would be written.
+    const auto read = ParseOwner(std::string("pid=4242\nhost=2-102A\0+\r\0p\n", 26));
+    ASSERT_TRUE(read);
+    const auto again = ParseOwner(FormatOwner(*read));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->host, read->host);
     for (const char* broken : {"", "user=a\nhost=b\n", "host=b\npid=0\n", "host=b\npid=12x\n", "pid=3\n"})
         EXPECT_FALSE(ParseOwner(broken)) << broken;
 }

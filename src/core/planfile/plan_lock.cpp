@@ -114,10 +114,11 @@ std::optional<LockOwner> ParseOwner(std::string_view text) {
         if (eq == std::string_view::npos) continue;
         const std::string_view key = line.substr(0, eq);
         const std::string_view value = line.substr(eq + 1);
-        if (key == "user") owner.user = value;
-        else if (key == "host") owner.host = value;
-        else if (key == "time") owner.time = value;
-        else if (key == "boot") owner.bootId = value;
+        // A CR inside a line reads as the formatter writes it, so a record reads back as read.
+        if (key == "user") owner.user = OneLine(std::string(value));
+        else if (key == "host") owner.host = OneLine(std::string(value));
+        else if (key == "time") owner.time = OneLine(std::string(value));
+        else if (key == "boot") owner.bootId = OneLine(std::string(value));
         else if (key == "pid") {
             const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), owner.pid);
             pidSeen = error == std::errc() && end == value.data() + value.size() && owner.pid > 0;
