@@ -19,6 +19,7 @@
 
 #include "solver/conflict.h"
 #include "solver/ranging.h"
+#include "solver/relaxation.h"
 #include "solver/rounded_plan.h"
 
 namespace tarnwick::solver {
@@ -207,32 +208,6 @@ private:
     CbcModel* ordered_ = nullptr;  // the restart given our order of nodes
 };
 
-void LoadModel(const PlanModel& model, OsiClpSolverInterface& lp) {
-    const int n = static_cast<int>(model.productions.size());
-    const int m = static_cast<int>(model.materials.size());
-    std::vector<int> starts{0}, rows;
-    std::vector<double> values, lower, upper, objective;
-    for (const ModelProduction& p : model.productions) {
-        for (const ModelEntry& e : p.entries) {
-            rows.push_back(e.material);
-            values.push_back(e.amountPerUnit);
-        }
-        starts.push_back(static_cast<int>(rows.size()));
-        lower.push_back(p.minimum);
-        upper.push_back(p.maximum);
-        objective.push_back(p.unitProfit);
-    }
-    std::vector<int> lengths(static_cast<size_t>(n));
-    for (int k = 0; k < n; ++k) lengths[k] = starts[k + 1] - starts[k];
-    CoinPackedMatrix matrix(true, m, n, static_cast<CoinBigIndex>(rows.size()), values.data(), rows.data(),
-                            starts.data(), lengths.data());
-    std::vector<double> rowLower(static_cast<size_t>(m), -COIN_DBL_MAX), rowUpper;
-    for (const ModelMaterial& material : model.materials) rowUpper.push_back(material.available);
-    lp.loadProblem(matrix, lower.data(), upper.data(), objective.data(), rowLower.data(), rowUpper.data());
-    lp.setObjSense(-1.0);
-    lp.messageHandler()->setLogLevel(0);
-}
-
 // A plan to start from, so that a search stopped early still has one: every
 // production at the end of its range that uses the least, if that keeps every
 // material, then the profitable ones raised, best unit profit first, as far as the
@@ -404,7 +379,7 @@ SolveResult Solve(const PlanModel& model, const SolveOptions& options, CancelTok
         result.status = notFinite ? SolveStatus::NotSolvable : SolveStatus::Infeasible;
         if (!notFinite && n > 0) {
             OsiClpSolverInterface lp;
-            LoadModel(model, lp);
+            LoadRelaxation(model, lp);
             relaxation = SolveRelaxation(lp);
         }
     } else if (n == 0) {
@@ -412,7 +387,7 @@ SolveResult Solve(const PlanModel& model, const SolveOptions& options, CancelTok
     } else {
         // The relaxation is solved once: for its prices, and as the search's root.
         OsiClpSolverInterface lp;
-        LoadModel(model, lp);
+        LoadRelaxation(model, lp);
         relaxation = SolveRelaxation(lp);
         for (int k = 0; k < static_cast<int>(n); ++k) lp.setInteger(k);
         SearchControl control;
