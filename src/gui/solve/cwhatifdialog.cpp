@@ -308,14 +308,7 @@ void CWhatIfDialog::End(State state, const QString& text) {
 }
 
 void CWhatIfDialog::EndProcess() {
-    if (!process_) return;
-    process_->disconnect(this);
-    if (process_->state() != QProcess::NotRunning) {
-        process_->kill();
-        process_->waitForFinished(-1);
-    }
-    delete process_;
-    process_ = nullptr;
+    solve::EndSolverProcess(process_, this);
     handover_.reset();
 }
 

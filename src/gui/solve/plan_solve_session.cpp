@@ -47,15 +47,7 @@ PlanSolveSession::~PlanSolveSession() { EndProcess(); }
 qint64 PlanSolveSession::SolverProcessId() const { return process_ ? process_->processId() : 0; }
 
 void PlanSolveSession::EndProcess() {
-    if (!process_) return;
-    // Its signals must not reach a session that is going away.
-    process_->disconnect(this);
-    if (process_->state() != QProcess::NotRunning) {
-        process_->kill();
-        process_->waitForFinished(-1);
-    }
-    delete process_;
-    process_ = nullptr;
+    solve::EndSolverProcess(process_, this);
     handover_.reset();
 }
 

@@ -66,4 +66,15 @@ QString FindSolverProgram(QStringList* searched) {
     return QString();
 }
 
+void EndSolverProcess(QProcess*& process, QObject* receiver) {
+    if (!process) return;
+    process->disconnect(receiver);
+    if (process->state() != QProcess::NotRunning) {
+        process->kill();
+        process->waitForFinished(-1);
+    }
+    delete process;
+    process = nullptr;
+}
+
 }  // namespace solve

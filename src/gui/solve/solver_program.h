@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class QObject;
 class QProcess;
 
 namespace solve {
@@ -17,6 +18,10 @@ QString FindSolverProgram(QStringList* searched = nullptr);
 // Readies a solver process: no input, ended with the application, and SIGINT
 // (Cancel) reaching it whatever the application blocks.
 void PrepareSolverProcess(QProcess& process);
+
+// Ends `process` at once, if there is one, after cutting its signals to `receiver`
+// (which may be going away), waits for it and deletes it.
+void EndSolverProcess(QProcess*& process, QObject* receiver);
 
 // A stand-in program that FindSolverProgram returns while set; only tests set it,
 // to run solvers that crash or answer nonsense.
