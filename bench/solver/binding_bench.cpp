@@ -7,7 +7,8 @@
 // built-in solve's plan was below a peer's. Optima that two solvers prove must agree.
 //
 //   tarnwick_bench_binding [--time-limit S] [--sizes 30,100,200,500] [--plans N]
-//                          [--seed N] [--keep DIR] [--peers glpsol,cbc] [benchmark flags]
+//                          [--seed N] [--keep DIR] [--peers glpsol,cbc] [--one-search]
+//                          [benchmark flags]
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -45,6 +46,7 @@ struct Settings {
     uint32_t seed = 1;
     std::string keep;  // a folder to keep the LP files in, or empty
     std::string peers = "glpsol,cbc";
+    bool secondSearch = true;  // --one-search turns the built-in solve's second search off
 };
 
 Settings& Options() {
@@ -104,6 +106,7 @@ std::optional<double> NumberAfter(const std::string& line, const std::string& la
 Outcome SolveBuiltIn(const solver::PlanModel& model) {
     solver::SolveOptions options;
     options.timeLimitSeconds = Options().limit;
+    options.secondSearch = Options().secondSearch;
     const auto start = std::chrono::steady_clock::now();
     const solver::SolveResult result = solver::Solve(model, options);
     Outcome o;
@@ -316,6 +319,8 @@ int main(int argc, char** argv) {
             settings.keep = argv[++i];
         else if (arg == "--peers" && hasValue)
             settings.peers = argv[++i];
+        else if (arg == "--one-search")
+            settings.secondSearch = false;
         else
             rest.push_back(argv[i]);
     }
@@ -323,7 +328,7 @@ int main(int argc, char** argv) {
         std::any_of(settings.sizes.begin(), settings.sizes.end(), [](int s) { return s < 1; })) {
         std::fprintf(stderr,
                      "usage: %s [--time-limit S] [--sizes 30,100,200,500] [--plans N] [--seed N] [--keep DIR]"
-                     " [--peers glpsol,cbc]\n",
+                     " [--peers glpsol,cbc] [--one-search]\n",
                      argv[0]);
         return 2;
     }

@@ -21,6 +21,7 @@
 #include "solver/ranging.h"
 #include "solver/relaxation.h"
 #include "solver/rounded_plan.h"
+#include "solver/search_process.h"
 
 namespace tarnwick::solver {
 
@@ -31,6 +32,14 @@ using Clock = std::chrono::steady_clock;
 // How long a search runs without cuts before it starts again with them, in processor
 // time, so that a busy machine does not make an easy plan look hard.
 constexpr double kLeanSeconds = 1.0;
+
+// When a search that has not ended is joined by a second one, with cuts from the
+// start, on the other core: late enough that most plans never need it, as forking
+// costs the first search the copies of the pages it writes afterwards.
+constexpr double kSecondSearchSeconds = 0.5;
+
+// How long a search stopped by its time limit waits for the second one's last plan.
+constexpr double kSecondSearchLastWords = 0.25;
 
 double Cents(double value) { return std::fabs(value) < 1e13 ? std::round(value * 100) / 100 : value; }
 
@@ -105,7 +114,18 @@ struct SearchControl {
     double improvedFrom = -HUGE_VAL;  // the profit of the last plan of the search's that was improved
     std::vector<int> improved;        // a better plan for the search to take between nodes, or empty
     double improvedProfit = 0;
+    // The second search, seen from the first: started once the first has run until
+    // `secondAt`, from the model as loaded, `root`. `secondEnded` once it has proved
+    // the optimum, or that there is no plan, and so ended the first.
+    SearchProcess* second = nullptr;
+    double secondAt = HUGE_VAL;
+    const OsiClpSolverInterface* root = nullptr;
+    bool secondEnded = false;
+    SearchProcess* reportTo = nullptr;  // in the second search: where it reports
 };
+
+void RunBranchAndCut(CbcModel& mip, SearchControl& control);
+void RunSecondSearch(const SearchControl& first, std::vector<int> startingPlan, SearchProcess& self);
 
 class SearchEvents : public CbcEventHandler {
 public:
@@ -116,7 +136,8 @@ public:
         SearchControl& c = *control_;
         const double seconds = Since(c.start);
         const bool halt = (c.cancel && c.cancel->Cancelled()) ||
-                          (c.options->timeLimitSeconds > 0 && seconds >= c.options->timeLimitSeconds);
+                          (c.options->timeLimitSeconds > 0 && seconds >= c.options->timeLimitSeconds) ||
+                          (c.reportTo && c.reportTo->StopAsked());
         // No heuristic of this search works on a copy of the model of its own, so a
         // model with a parent is CBC's restart on what reduced-cost fixing leaves of
         // its parent: the same search carried on, whose bound holds for every better
@@ -138,6 +159,14 @@ public:
             c.hasPlan = true;
         }
         if (!halt) ImproveBestPlan(c, which);
+        if (c.reportTo) c.reportTo->Report(c.bound, nodes);
+        if (c.second) {
+            if (!c.second->Started() && seconds >= c.secondAt && !halt) StartSecondSearch(c);
+            c.bound = std::min(c.bound, c.second->Bound());
+            nodes += c.second->Nodes();
+            const SearchProcess::Outcome outcome = c.second->State();
+            c.secondEnded = outcome == SearchProcess::Outcome::Optimal || outcome == SearchProcess::Outcome::Infeasible;
+        }
         const bool improved = which == solution || which == heuristicSolution;
         if (c.options->progress && (improved || seconds - c.lastReport >= 0.1)) {
             c.lastReport = seconds;
@@ -155,6 +184,7 @@ public:
             c.stoppedByUs = true;
             return CbcAction::stop;
         }
+        if (c.secondEnded) return CbcAction::stop;
         // Processor time never runs ahead of the clock on this one thread, and asking
         // for it at every node costs more than these nodes do.
         if (seconds >= c.leanUntil ||
@@ -166,6 +196,22 @@ public:
     }
 
 private:
+    // From the best plan so far, the first search's or the one it started from.
+    void StartSecondSearch(SearchControl& c) {
+        const size_t n = c.model->productions.size();
+        std::vector<int> plan = c.startingPlan;
+        const double* own = model_->bestSolution();
+        if (own && !model_->parentModel() && static_cast<size_t>(model_->getNumCols()) == n) {
+            plan.resize(n);
+            for (size_t k = 0; k < n; ++k) plan[k] = static_cast<int>(std::lround(own[k]));
+        }
+        if (!c.improved.empty() && c.improvedProfit > BestProfit(*model_)) plan = c.improved;
+        const SearchControl& first = c;
+        c.second->Start([&first, &plan](SearchProcess& self) { RunSecondSearch(first, plan, self); });
+        // Once only, whether it started or not.
+        c.secondAt = HUGE_VAL;
+    }
+
     // Best bound first meets good plans late, and CBC's plans, the start among them,
     // are often a few exchanges short of better ones: each new best plan is improved
     // by exchanges for a few milliseconds at most and handed back as the search's plan between
@@ -290,6 +336,45 @@ void RunBranchAndCut(CbcModel& mip, SearchControl& control) {
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
     CbcMain1(static_cast<int>(argv.size()), argv.data(), mip, [](CbcModel*, int) { return 0; }, data);
+}
+
+// The second search, in a process of its own: cuts from the start, from the first
+// search's best plan, under the same limits, reporting to the first. It has no
+// progress of its own to report; the first reports for both.
+void RunSecondSearch(const SearchControl& first, std::vector<int> startingPlan, SearchProcess& self) {
+    SolveOptions options = *first.options;
+    options.progress = nullptr;
+    SearchControl control;
+    control.model = first.model;
+    control.options = &options;
+    control.start = first.start;
+    control.bound = first.bound;
+    control.prices = first.prices;
+    control.startingPlan = std::move(startingPlan);
+    control.cuts = true;
+    control.reportTo = &self;
+    CbcModel mip(*first.root);
+    RunBranchAndCut(mip, control);
+    SearchProcess::Outcome outcome = SearchProcess::Outcome::Stopped;
+    if (!control.stoppedByUs && mip.isProvenOptimal() && mip.bestSolution())
+        outcome = SearchProcess::Outcome::Optimal;
+    else if (!control.stoppedByUs && mip.isProvenInfeasible())
+        outcome = SearchProcess::Outcome::Infeasible;
+    std::vector<int> plan;
+    double profit = 0;
+    if (const double* solution = mip.bestSolution()) {
+        plan.resize(first.model->productions.size());
+        for (size_t k = 0; k < plan.size(); ++k) plan[k] = static_cast<int>(std::lround(solution[k]));
+        if (const std::optional<double> p = PlanProfit(*first.model, plan)) {
+            profit = *p;
+        } else {
+            plan.clear();
+            if (outcome == SearchProcess::Outcome::Optimal) outcome = SearchProcess::Outcome::Failed;
+        }
+    }
+    TakeBound(control.bound, mip);
+    self.Report(control.bound, mip.getNodeCount());
+    self.Finish(outcome, plan, profit);
 }
 
 // The relaxation with integrality dropped, when solved: its profit, a bound on every
@@ -421,9 +506,20 @@ SolveResult Solve(const PlanModel& model, const SolveOptions& options, CancelTok
             control.leanProcessorSeconds = kLeanSeconds;
             if (options.timeLimitSeconds > 0) control.leanUntil = options.timeLimitSeconds / 4;
         }
+        // Where a second core is free, a search that has not ended soon is joined by
+        // one with cuts from the start: on plans whose materials bind either may prove
+        // the optimum first, by far, and which one cannot be told beforehand.
+        std::optional<SearchProcess> second;
+        if (options.nodeLimit == 0 && options.secondSearch && SearchProcess::HasSpareCore()) {
+            second.emplace(n);
+            control.second = &*second;
+            control.secondAt = kSecondSearchSeconds;
+            control.root = &lp;
+        }
         auto mip = std::make_unique<CbcModel>(lp);
         RunBranchAndCut(*mip, control);
-        if (control.leanOver && !control.stoppedByUs && !mip->isProvenOptimal() && !mip->isProvenInfeasible()) {
+        if (control.leanOver && !control.stoppedByUs && !control.secondEnded && !mip->isProvenOptimal() &&
+            !mip->isProvenInfeasible()) {
             if (const double* solution = mip->bestSolution()) {
                 std::vector<int> plan(n);
                 for (size_t k = 0; k < n; ++k) plan[k] = static_cast<int>(std::lround(solution[k]));
@@ -439,9 +535,30 @@ SolveResult Solve(const PlanModel& model, const SolveOptions& options, CancelTok
         }
         result.nodes = control.earlierNodes + mip->getNodeCount();
         if (const double* solution = mip->bestSolution()) best.assign(solution, solution + n);
-        if (mip->isProvenOptimal() && !best.empty() && !control.stoppedByUs) {
+        const bool firstProved =
+            !control.stoppedByUs && !control.secondEnded && (mip->isProvenOptimal() || mip->isProvenInfeasible());
+        SearchProcess::Outcome secondOutcome = SearchProcess::Outcome::Failed;
+        if (second && second->Started()) {
+            // A search stopped by its time limit, or close enough to its bound, takes
+            // the second one's plan if that is better; one proved or cancelled does not.
+            const bool cancelled = cancel && cancel->Cancelled();
+            second->Stop(firstProved || cancelled || control.secondEnded ? 0 : kSecondSearchLastWords);
+            secondOutcome = second->State();
+            result.nodes += second->Nodes();
+            result.searches = 2;
+            control.bound = std::min(control.bound, second->Bound());
+            std::vector<int> plan;
+            double profit = 0;
+            std::vector<int> ownPlan(best.size());
+            for (size_t k = 0; k < best.size(); ++k) ownPlan[k] = static_cast<int>(std::lround(best[k]));
+            const std::optional<double> own = best.empty() ? std::nullopt : PlanProfit(model, ownPlan);
+            if (second->FinalPlan(plan, profit) && (!own || profit > *own + 0.005)) best.assign(plan.begin(), plan.end());
+        }
+        const bool secondProved = secondOutcome == SearchProcess::Outcome::Optimal && !best.empty();
+        if ((mip->isProvenOptimal() && !best.empty() && firstProved) || secondProved) {
             result.status = SolveStatus::Optimal;
-        } else if (mip->isProvenInfeasible() && !control.stoppedByUs) {
+        } else if ((mip->isProvenInfeasible() && firstProved) ||
+                   (secondOutcome == SearchProcess::Outcome::Infeasible && best.empty())) {
             result.status = SolveStatus::Infeasible;
             // The simple checks found nothing, so it takes materials given back by
             // some productions, or whole numbers, to make the plan impossible.

@@ -34,6 +34,10 @@ struct SolveOptions {
     // Stop once the best plan is within this fraction of the bound (0.01 accepts a
     // plan within 1 %); 0 proves the optimum.
     double relativeGap = 0;
+    // On a machine with a second core, a search that has not ended within half a
+    // second is joined by a second one, in a process of its own, and the answer is
+    // whichever proves first, or the better plan of the two. Off, one search runs.
+    bool secondSearch = true;
     // Called on the solving thread, at most about ten times a second and whenever a
     // better plan is found. Keep it short; it must not touch the plan.
     std::function<void(const SolveProgress&)> progress;
@@ -109,7 +113,8 @@ struct SolveResult {
     // Infeasible: every limit can hold with fractions of a unit, only not with whole numbers.
     bool wholeNumbersOnly = false;
     double seconds = 0;
-    long long nodes = 0;
+    long long nodes = 0;     // of both searches, when two ran
+    int searches = 1;        // 2 when a second search joined the first
 };
 
 // Solves the model on the calling thread, which may be a worker: the model is the

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <thread>
 #include <chrono>
+#include <sys/wait.h>
 
 #include "binding_plan.h"
 #include "model/demo_plan.h"
@@ -14,6 +16,7 @@
 #include "scaled_plan.h"
 #include "solver/plan_solver.h"
 #include "solver/rounded_plan.h"
+#include "solver/search_process.h"
 #include "text/number.h"
 
 using namespace tarnwick;
@@ -78,6 +81,13 @@ void ExpectConsistentPlan(const PlanModel& model, const SolveResult& result) {
         EXPECT_NEAR(result.materials[j].used, use[j], 1e-6 * std::max(1.0, std::fabs(use[j])));
         EXPECT_NEAR(result.materials[j].slack, model.materials[j].available - use[j], 1e-6 * std::max(1.0, use[j]));
     }
+}
+
+// A second search's process never outlives the solve that started it.
+void ExpectNoSearchProcessLeft() {
+    errno = 0;
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a search process is left behind";
+    EXPECT_EQ(errno, ECHILD);
 }
 
 }  // namespace
@@ -407,6 +417,7 @@ TEST(Solve, CancelStopsWithTheBestPlanFound) {
     canceller.join();
     ASSERT_EQ(cancelled.status, SolveStatus::StoppedWithPlan);
     ExpectConsistentPlan(model, cancelled);
+    ExpectNoSearchProcessLeft();
 }
 
 TEST(Solve, ProgressFollowsTheWholeSearch) {
@@ -506,6 +517,27 @@ TEST(Solve, ATimeLimitBringsTheBestPlanAndABoundInTime) {
     } else {
         EXPECT_EQ(result.status, SolveStatus::Optimal);
     }
+    ExpectNoSearchProcessLeft();
+}
+
+TEST(Solve, ASecondSearchOnTheOtherCoreReachesTheSameOptimum) {
+    if (!SearchProcess::HasSpareCore()) GTEST_SKIP() << "one core only: a second search never runs here";
+    // Materials that bind on 500 productions: more than a tenth of a second to prove.
+    Plan plan;
+    GenerateBindingPlan(plan, 500, 500002);
+    const PlanModel model = BuildModel(plan);
+    SolveOptions alone;
+    alone.secondSearch = false;
+    const SolveResult one = Solve(model, alone);
+    const SolveResult two = Solve(model);
+    ASSERT_EQ(one.status, SolveStatus::Optimal);
+    ASSERT_EQ(two.status, SolveStatus::Optimal);
+    EXPECT_EQ(one.searches, 1);
+    EXPECT_EQ(two.searches, 2);
+    EXPECT_EQ(two.totalProfit, one.totalProfit);
+    EXPECT_EQ(two.bound, two.totalProfit);
+    ExpectConsistentPlan(model, two);
+    ExpectNoSearchProcessLeft();
 }
 
 TEST(RoundedPlan, KeepsEveryBoundAndMaterialAndExchangesComeCloseToTheOptimum) {

@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: MIT
+#include "solver/search_process.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <new>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace tarnwick::solver {
+
+// Lock-free atomics work across processes in shared memory; the plan is written
+// before the outcome is published and read after it is seen.
+struct SearchProcess::Shared {
+    std::atomic<int> outcome{static_cast<int>(Outcome::Running)};
+    std::atomic<bool> stop{false};
+    std::atomic<double> bound{HUGE_VAL};
+    std::atomic<long long> nodes{0};
+    bool hasPlan = false;
+    double profit = 0;
+    // The plan's numbers to make follow the block's head.
+    int* Plan() { return reinterpret_cast<int*>(this + 1); }
+};
+
+static_assert(std::atomic<double>::is_always_lock_free && std::atomic<long long>::is_always_lock_free &&
+                  std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the shared block needs atomics that work between processes");
+
+bool SearchProcess::HasSpareCore() {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) != 0) return false;
+    return CPU_COUNT(&cores) >= 2;
+}
+
+SearchProcess::SearchProcess(size_t productions) : productions_(productions) {
+    bytes_ = sizeof(Shared) + productions * sizeof(int);
+    void* block = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (block != MAP_FAILED) shared_ = new (block) Shared;
+}
+
+SearchProcess::~SearchProcess() {
+    Stop(0);
+    if (shared_) munmap(shared_, bytes_);
+}
+
+bool SearchProcess::Start(const std::function<void(SearchProcess&)>& search) {
+    if (!shared_ || pid_ > 0) return false;
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        // Gone with the thread that started it, should that end without Stop().
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(0);
+        try {
+            search(*this);
+        } catch (...) {
+            Finish(Outcome::Failed, {}, 0);
+        }
+        if (State() == Outcome::Running) Finish(Outcome::Failed, {}, 0);
+        _exit(0);
+    }
+    pid_ = pid;
+    return true;
+}
+
+bool SearchProcess::StopAsked() const { return shared_->stop.load(std::memory_order_relaxed); }
+
+void SearchProcess::Report(double bound, long long nodes) {
+    shared_->bound.store(bound, std::memory_order_relaxed);
+    shared_->nodes.store(nodes, std::memory_order_relaxed);
+}
+
+void SearchProcess::Finish(Outcome outcome, const std::vector<int>& plan, double profit) {
+    shared_->hasPlan = plan.size() == productions_ && productions_ > 0;
+    if (shared_->hasPlan) {
+        for (size_t k = 0; k < productions_; ++k) shared_->Plan()[k] = plan[k];
+        shared_->profit = profit;
+    }
+    shared_->outcome.store(static_cast<int>(outcome), std::memory_order_release);
+}
+
+double SearchProcess::Bound() const {
+    return shared_ && pid_ > 0 ? shared_->bound.load(std::memory_order_relaxed) : HUGE_VAL;
+}
+
+long long SearchProcess::Nodes() const {
+    return shared_ && pid_ > 0 ? shared_->nodes.load(std::memory_order_relaxed) : 0;
+}
+
+SearchProcess::Outcome SearchProcess::State() const {
+    if (!shared_) return Outcome::Failed;
+    return static_cast<Outcome>(shared_->outcome.load(std::memory_order_acquire));
+}
+
+bool SearchProcess::FinalPlan(std::vector<int>& plan, double& profit) const {
+    const Outcome outcome = State();
+    if (outcome == Outcome::Running || outcome == Outcome::Failed || !shared_->hasPlan) return false;
+    plan.assign(shared_->Plan(), shared_->Plan() + productions_);
+    profit = shared_->profit;
+    return true;
+}
+
+void SearchProcess::Stop(double waitSeconds) {
+    if (pid_ <= 0 || reaped_) return;
+    shared_->stop.store(true, std::memory_order_relaxed);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(waitSeconds);
+    while (State() == Outcome::Running && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // What it had to say is in the block by now, or will not come in time.
+    kill(pid_, SIGKILL);
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    reaped_ = true;
+}
+
+}  // namespace tarnwick::solver
