@@ -40,11 +40,7 @@ bool SearchProcess::HasSpareCore() {
     return CPU_COUNT(&cores) >= 2;
 }
 
-SearchProcess::SearchProcess(size_t productions) : productions_(productions) {
-    bytes_ = sizeof(Shared) + productions * sizeof(int);
-    void* block = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (block != MAP_FAILED) shared_ = new (block) Shared;
-}
+SearchProcess::SearchProcess(size_t productions) : productions_(productions) {}
 
 SearchProcess::~SearchProcess() {
     Stop(0);
@@ -52,7 +48,13 @@ SearchProcess::~SearchProcess() {
 }
 
 bool SearchProcess::Start(const std::function<void(SearchProcess&)>& search) {
-    if (!shared_ || pid_ > 0) return false;
+    if (pid_ > 0) return false;
+    if (!shared_) {
+        bytes_ = sizeof(Shared) + productions_ * sizeof(int);
+        void* block = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED) return false;
+        shared_ = new (block) Shared;
+    }
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) return false;
@@ -65,7 +67,8 @@ bool SearchProcess::Start(const std::function<void(SearchProcess&)>& search) {
         } catch (...) {
             Finish(Outcome::Failed, {}, 0);
         }
-        if (State() == Outcome::Running) Finish(Outcome::Failed, {}, 0);
+        if (shared_->outcome.load(std::memory_order_relaxed) == static_cast<int>(Outcome::Running))
+            Finish(Outcome::Failed, {}, 0);
         _exit(0);
     }
     pid_ = pid;
@@ -97,7 +100,7 @@ long long SearchProcess::Nodes() const {
 }
 
 SearchProcess::Outcome SearchProcess::State() const {
-    if (!shared_) return Outcome::Failed;
+    if (!shared_ || pid_ <= 0) return Outcome::Failed;
     return static_cast<Outcome>(shared_->outcome.load(std::memory_order_acquire));
 }
 

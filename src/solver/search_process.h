@@ -20,13 +20,13 @@ public:
     // would only halve the speed of the first.
     static bool HasSpareCore();
 
-    // Maps the shared block for plans of `productions` numbers to make.
+    // For plans of `productions` numbers to make; nothing is mapped or forked yet.
     explicit SearchProcess(size_t productions);
     ~SearchProcess();
     SearchProcess(const SearchProcess&) = delete;
     SearchProcess& operator=(const SearchProcess&) = delete;
 
-    // Forks; the new process runs `search` and ends, without returning here and
+    // Maps the shared block and forks; the new process runs `search` and ends, without returning here and
     // without running the destructors or exit handlers of the process it copies.
     // False when the block or the fork failed; the caller searches alone then.
     bool Start(const std::function<void(SearchProcess&)>& search);
