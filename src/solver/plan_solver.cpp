@@ -122,7 +122,18 @@ struct SearchControl {
     const OsiClpSolverInterface* root = nullptr;
     bool secondEnded = false;
     SearchProcess* reportTo = nullptr;  // in the second search: where it reports
+    long long lastNodes = 0;            // as last reported
 };
+
+void ReportProgress(const SearchControl& c, double seconds) {
+    SolveProgress progress;
+    progress.seconds = seconds;
+    progress.nodes = c.lastNodes;
+    progress.hasPlan = c.hasPlan;
+    progress.bestProfit = c.hasPlan ? c.bestProfit : 0;
+    progress.bound = c.bound;
+    c.options->progress(progress);
+}
 
 void RunBranchAndCut(CbcModel& mip, SearchControl& control);
 void RunSecondSearch(const SearchControl& first, std::vector<int> startingPlan, SearchProcess& self);
@@ -166,17 +177,18 @@ public:
             nodes += c.second->Nodes();
             const SearchProcess::Outcome outcome = c.second->State();
             c.secondEnded = outcome == SearchProcess::Outcome::Optimal || outcome == SearchProcess::Outcome::Infeasible;
+            std::vector<int> plan;
+            double profit = 0;
+            if (c.secondEnded && c.second->FinalPlan(plan, profit)) {
+                c.bestProfit = c.hasPlan ? std::max(c.bestProfit, profit) : profit;
+                c.hasPlan = true;
+            }
         }
-        const bool improved = which == solution || which == heuristicSolution;
+        const bool improved = which == solution || which == heuristicSolution || c.secondEnded;
         if (c.options->progress && (improved || seconds - c.lastReport >= 0.1)) {
             c.lastReport = seconds;
-            SolveProgress progress;
-            progress.seconds = seconds;
-            progress.nodes = nodes;
-            progress.hasPlan = c.hasPlan;
-            progress.bestProfit = c.hasPlan ? c.bestProfit : 0;
-            progress.bound = c.bound;
-            c.options->progress(progress);
+            c.lastNodes = nodes;
+            ReportProgress(c, seconds);
         }
         const bool closeEnough = c.options->relativeGap > 0 && c.hasPlan && std::isfinite(c.bound) &&
                                  c.bound - c.bestProfit <= c.options->relativeGap * std::fabs(c.bound);
@@ -552,7 +564,16 @@ SolveResult Solve(const PlanModel& model, const SolveOptions& options, CancelTok
             std::vector<int> ownPlan(best.size());
             for (size_t k = 0; k < best.size(); ++k) ownPlan[k] = static_cast<int>(std::lround(best[k]));
             const std::optional<double> own = best.empty() ? std::nullopt : PlanProfit(model, ownPlan);
-            if (second->FinalPlan(plan, profit) && (!own || profit > *own + 0.005)) best.assign(plan.begin(), plan.end());
+            if (second->FinalPlan(plan, profit) && (!own || profit > *own + 0.005)) {
+                best.assign(plan.begin(), plan.end());
+                // The first search's reports have not seen this plan yet.
+                if (options.progress) {
+                    control.bestProfit = control.hasPlan ? std::max(control.bestProfit, profit) : profit;
+                    control.hasPlan = true;
+                    control.lastNodes = std::max(control.lastNodes, result.nodes);
+                    ReportProgress(control, Since(start));
+                }
+            }
         }
         const bool secondProved = secondOutcome == SearchProcess::Outcome::Optimal && !best.empty();
         if ((mip->isProvenOptimal() && !best.empty() && firstProved) || secondProved) {

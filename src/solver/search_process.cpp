@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "solver/search_process.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -78,8 +79,9 @@ bool SearchProcess::Start(const std::function<void(SearchProcess&)>& search) {
 bool SearchProcess::StopAsked() const { return shared_->stop.load(std::memory_order_relaxed); }
 
 void SearchProcess::Report(double bound, long long nodes) {
-    shared_->bound.store(bound, std::memory_order_relaxed);
-    shared_->nodes.store(nodes, std::memory_order_relaxed);
+    shared_->bound.store(std::min(bound, shared_->bound.load(std::memory_order_relaxed)), std::memory_order_relaxed);
+    // A restart of CBC's counts afresh; the first search reports the nodes as growing.
+    shared_->nodes.store(std::max(nodes, shared_->nodes.load(std::memory_order_relaxed)), std::memory_order_relaxed);
 }
 
 void SearchProcess::Finish(Outcome outcome, const std::vector<int>& plan, double profit) {

@@ -32,7 +32,7 @@ public:
     bool Start(const std::function<void(SearchProcess&)>& search);
     bool Started() const { return pid_ > 0; }
 
-    // In the second search.
+    // In the second search. Reports keep the lowest bound and the most nodes.
     bool StopAsked() const;
     void Report(double bound, long long nodes);
     void Finish(Outcome outcome, const std::vector<int>& plan, double profit);
