@@ -33,11 +33,6 @@ using Clock = std::chrono::steady_clock;
 // time, so that a busy machine does not make an easy plan look hard.
 constexpr double kLeanSeconds = 1.0;
 
-// When a search that has not ended is joined by a second one, with cuts from the
-// start, on the other core: late enough that most plans never need it, as forking
-// costs the first search the copies of the pages it writes afterwards.
-constexpr double kSecondSearchSeconds = 0.5;
-
 // How long a search stopped by its time limit waits for the second one's last plan.
 constexpr double kSecondSearchLastWords = 0.25;
 
@@ -520,12 +515,14 @@ SolveResult Solve(const PlanModel& model, const SolveOptions& options, CancelTok
         }
         // Where a second core is free, a search that has not ended soon is joined by
         // one with cuts from the start: on plans whose materials bind either may prove
-        // the optimum first, by far, and which one cannot be told beforehand.
+        // the optimum first, by far, and which one cannot be told beforehand. Not at
+        // once: most plans end sooner, and forking costs the first search a copy of
+        // each page it writes afterwards.
         std::optional<SearchProcess> second;
         if (options.nodeLimit == 0 && options.secondSearch && SearchProcess::HasSpareCore()) {
             second.emplace(n);
             control.second = &*second;
-            control.secondAt = kSecondSearchSeconds;
+            control.secondAt = options.secondSearchAfterSeconds;
             control.root = &lp;
         }
         auto mip = std::make_unique<CbcModel>(lp);

@@ -34,10 +34,12 @@ struct SolveOptions {
     // Stop once the best plan is within this fraction of the bound (0.01 accepts a
     // plan within 1 %); 0 proves the optimum.
     double relativeGap = 0;
-    // On a machine with a second core, a search that has not ended within half a
-    // second is joined by a second one, in a process of its own, and the answer is
-    // whichever proves first, or the better plan of the two. Off, one search runs.
+    // On a machine with a second core, a search that has not ended after
+    // `secondSearchAfterSeconds` is joined by a second one, in a process of its own,
+    // and the answer is whichever proves first, or the better plan of the two. Off,
+    // one search runs.
     bool secondSearch = true;
+    double secondSearchAfterSeconds = 0.5;
     // Called on the solving thread, at most about ten times a second and whenever a
     // better plan is found. Keep it short; it must not touch the plan.
     std::function<void(const SolveProgress&)> progress;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <limits>
@@ -407,16 +408,27 @@ TEST(Solve, CancelStopsWithTheBestPlanFound) {
     EXPECT_GE(result.bound, result.totalProfit - 1e-6);
     EXPECT_TRUE(result.hasSensitivity);
 
-    // From another thread, as the application's Cancel button does.
+    // From another thread, as the application's Cancel button does, while a second
+    // search runs too.
+    // The second joins at the first event, before the first report.
     CancelToken fromOutside;
+    std::atomic<bool> searching{false}, returned{false};
     std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        while (!searching && !returned) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         fromOutside.Cancel();
     });
-    const SolveResult cancelled = Solve(model, {}, &fromOutside);
+    SolveOptions withSecond;
+    withSecond.secondSearchAfterSeconds = 0;
+    withSecond.progress = [&](const SolveProgress&) { searching = true; };
+    const SolveResult cancelled = Solve(model, withSecond, &fromOutside);
+    returned = true;
     canceller.join();
     ASSERT_EQ(cancelled.status, SolveStatus::StoppedWithPlan);
     ExpectConsistentPlan(model, cancelled);
+    if (SearchProcess::HasSpareCore()) {
+        EXPECT_EQ(cancelled.searches, 2);
+    }
     ExpectNoSearchProcessLeft();
 }
 
@@ -505,11 +517,15 @@ TEST(Solve, ATimeLimitBringsTheBestPlanAndABoundInTime) {
     const PlanModel model = BuildModel(plan);
     SolveOptions options;
     options.timeLimitSeconds = 2;
+    options.secondSearchAfterSeconds = 0;  // its last plan is waited for, within the promise
     const auto start = std::chrono::steady_clock::now();
     const SolveResult result = Solve(model, options);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(seconds, options.timeLimitSeconds + 1);
     ExpectConsistentPlan(model, result);
+    if (SearchProcess::HasSpareCore()) {
+        EXPECT_EQ(result.searches, 2);
+    }
     if (result.status == SolveStatus::StoppedWithPlan) {
         EXPECT_GE(result.bound, result.totalProfit);
         // The relaxation alone is far looser than any bound the search ends with.
@@ -522,14 +538,17 @@ TEST(Solve, ATimeLimitBringsTheBestPlanAndABoundInTime) {
 
 TEST(Solve, ASecondSearchOnTheOtherCoreReachesTheSameOptimum) {
     if (!SearchProcess::HasSpareCore()) GTEST_SKIP() << "one core only: a second search never runs here";
-    // Materials that bind on 500 productions: more than a tenth of a second to prove.
+    // Materials that bind on 500 productions; the second search joins at once, so
+    // that it takes part however fast the machine proves the optimum.
     Plan plan;
     GenerateBindingPlan(plan, 500, 500002);
     const PlanModel model = BuildModel(plan);
     SolveOptions alone;
     alone.secondSearch = false;
     const SolveResult one = Solve(model, alone);
-    const SolveResult two = Solve(model);
+    SolveOptions both;
+    both.secondSearchAfterSeconds = 0;
+    const SolveResult two = Solve(model, both);
     ASSERT_EQ(one.status, SolveStatus::Optimal);
     ASSERT_EQ(two.status, SolveStatus::Optimal);
     EXPECT_EQ(one.searches, 1);
