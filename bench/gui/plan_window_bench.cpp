@@ -9,16 +9,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "app/cmainframe.h"
 #include "app/ctarnwickapp.h"
 #include "doc/ctarnwickdoc.h"
+#include "large_plan.h"
 #include "planfile/plan_file.h"
 #include "platform/document.h"
 #include "platform/document_template.h"
@@ -33,43 +31,12 @@ namespace {
 
 using namespace tarnwick;
 
-constexpr int kProductions = 2000;
-constexpr int kMaterials = 500;
-
-Text Decimal(long long value) {
-    const std::string s = std::to_string(value);
-    return Text(s.begin(), s.end());
-}
+using bench::kLargeMaterials;
+using bench::kLargeProductions;
 
 void WriteLargePlan(const QString& path) {
-    std::mt19937 random(2024);
-    std::uniform_real_distribution<float> price(1, 2000), amount(0, 120);
     Plan plan;
-    for (int k = 1; k <= kMaterials; ++k) {
-        auto* m = new Material;
-        m->id = Decimal(k);
-        m->name = u"Material " + Decimal(k);
-        m->price = price(random);
-        m->available = price(random) * 100;
-        plan.materials.Add(m);
-    }
-    for (int i = 1; i <= kProductions; ++i) {
-        auto* p = new Production;
-        p->id = Decimal(10000 + i);
-        p->name = u"Production " + Decimal(i);
-        p->price = price(random);
-        p->cost = price(random);
-        p->minimum = 1;
-        p->maximum = 9;
-        for (const Material* m = plan.materials.head; m; m = m->next) {
-            auto* ingredient = new Material;
-            ingredient->id = m->id;
-            ingredient->name = m->name;
-            ingredient->amountPerUnit = amount(random);
-            p->ingredients.Add(ingredient);
-        }
-        plan.productions.Add(p);
-    }
+    bench::FillLargePlan(plan);
     if (!WritePlanFile(plan, platform::ToText(path))) std::abort();
 }
 
@@ -113,23 +80,15 @@ CChildFrame* ActiveFrame() {
 struct Stopwatch {
     QElapsedTimer wall;
     double cpuStart = 0;
-    static double ThreadCpuMs() {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-    }
     void Start() {
         wall.start();
-        cpuStart = ThreadCpuMs();
+        cpuStart = bench::ThreadCpuMs();
     }
     double WallMs() const { return double(wall.nsecsElapsed()) / 1e6; }
-    double CpuMs() const { return ThreadCpuMs() - cpuStart; }
+    double CpuMs() const { return bench::ThreadCpuMs() - cpuStart; }
 };
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
+using bench::Median;
 
 // The user's Open: read the file, make the window, fill the tree, build the matrix
 // on WM_PLAN_LOADED and paint both panes; the window is blocked for all of it. Each
@@ -155,7 +114,7 @@ void BM_OpenAndShowMatrix(benchmark::State& state) {
         Pump();
         matrixCpu.push_back(messages.CpuMs());
         CChildFrame* frame = ActiveFrame();
-        if (!frame || frame->GetRightPane()->model()->columnCount() != kProductions + 2)
+        if (!frame || frame->GetRightPane()->model()->columnCount() != kLargeProductions + 2)
             state.SkipWithError("matrix not shown");
         frame->GetRightPane()->viewport()->repaint();
         frame->GetLeftPane()->viewport()->repaint();
@@ -211,7 +170,7 @@ void BM_EditCellAndUndo(benchmark::State& state) {
     CChildFrame* frame = ActiveFrame();
     CTarnwickView* matrix = frame->GetRightPane();
     auto* doc = static_cast<CTarnwickDoc*>(frame->GetDocument());
-    const int row = kMaterials / 2, column = kProductions / 2;
+    const int row = kLargeMaterials / 2, column = kLargeProductions / 2;
     matrix->scrollTo(matrix->model()->index(row, column));
     matrix->viewport()->repaint();
     std::vector<double> repaintMs, editMs, undoMs;
@@ -260,7 +219,7 @@ public:
         if (!edit_.empty()) {
             const auto at = [this](const char* name) { return double(edit_.at(name)); };
             std::printf("\nOne cell of the %d x %d matrix, medians, each until the matrix is painted (wall-clock):\n",
-                        kProductions, kMaterials);
+                        kLargeProductions, kLargeMaterials);
             std::printf("  repaint of the matrix alone: %7.2f ms\n", at("repaint_ms"));
             std::printf("  typed amount (checked, one undo step): %7.2f ms (%.2fx the repaint)\n", at("edit_ms"),
                         at("edit_ms") / at("repaint_ms"));
@@ -269,7 +228,7 @@ public:
         if (open_.empty()) return;
         const auto at = [this](const char* name) { return double(open_.at(name)); };
         std::printf("\nOpening a %d x %d plan, medians of interleaved runs (wall-clock / CPU of the UI thread):\n",
-                    kProductions, kMaterials);
+                    kLargeProductions, kLargeMaterials);
         std::printf("  open until matrix and tree are painted: %6.0f / %6.0f ms\n", at("open_wall_ms"), at("open_cpu_ms"));
         std::printf("  reading the plan file alone:            %6.0f / %6.0f ms\n", at("read_wall_ms"), at("read_cpu_ms"));
         std::printf("  open / read (CPU): %.2fx; the window's own share: %.0f ms CPU, of it the matrix %.0f ms\n",

@@ -7,13 +7,11 @@
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <ctime>
-#include <random>
 #include <vector>
 
 #include "doc/ctarnwickdoc.h"
 #include "doc/recovery_keeper.h"
+#include "large_plan.h"
 #include "planfile/plan_file.h"
 #include "platform/settings.h"
 #include "platform/text_edge.h"
@@ -22,52 +20,8 @@ namespace {
 
 using namespace tarnwick;
 
-Text Number(long long value) {
-    const std::string s = std::to_string(value);
-    return Text(s.begin(), s.end());
-}
-
-void FillLargePlan(Plan& plan) {
-    std::mt19937 random(2024);
-    std::uniform_real_distribution<float> price(1, 2000), amount(0, 120);
-    for (int k = 1; k <= 500; ++k) {
-        auto* m = new Material;
-        m->id = Number(k);
-        m->name = u"Material " + Number(k);
-        m->price = price(random);
-        m->available = price(random) * 100;
-        plan.materials.Add(m);
-    }
-    for (int i = 1; i <= 2000; ++i) {
-        auto* p = new Production;
-        p->id = Number(10000 + i);
-        p->name = u"Production " + Number(i);
-        p->label = p->id + u"[1,9]";
-        p->price = price(random);
-        p->cost = price(random);
-        p->minimum = 1;
-        p->maximum = 9;
-        for (const Material* m = plan.materials.head; m; m = m->next) {
-            auto* ingredient = new Material;
-            ingredient->id = m->id;
-            ingredient->name = m->name;
-            ingredient->amountPerUnit = amount(random);
-            p->ingredients.Add(ingredient);
-        }
-        plan.productions.Add(p);
-    }
-}
-
-double ThreadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
+using bench::Median;
+using bench::ThreadCpuMs;
 
 // Each iteration saves the plan plainly (the baseline) and then takes a snapshot, so
 // that both are measured under the same load. The iteration time is the window's
@@ -77,7 +31,9 @@ void BM_RecoverySnapshot(benchmark::State& state) {
     platform::UseDataFolder(folder.filePath(QStringLiteral("data")));
     const Text savePath = platform::ToText(folder.filePath(QStringLiteral("saved.tkw")));
     CTarnwickDoc doc;
-    FillLargePlan(doc.plan);
+    bench::FillLargePlan(doc.plan);
+    // Labelled as reading the plan file labels them.
+    for (Production* p = doc.plan.productions.head; p; p = p->next) p->label = p->name + u"[1,9]";
     doc.plan.name = u"large";
     std::vector<double> saveMs, busyMs, busyCpuMs, backgroundMs, ratio;
     for (auto _ : state) {

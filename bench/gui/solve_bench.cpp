@@ -26,6 +26,7 @@
 #include "app/command_ids.h"
 #include "app/ctarnwickapp.h"
 #include "doc/ctarnwickdoc.h"
+#include "large_plan.h"
 #include "model/demo_plan.h"
 #include "planfile/plan_file.h"
 #include "platform/document_template.h"
@@ -80,10 +81,7 @@ void Pump() {
     QCoreApplication::processEvents();
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
+using bench::Median;
 
 // tarnwick-cli as another program runs it; its answer's "seconds" is the solve's
 // own time. Returns false when it gave no optimal answer.

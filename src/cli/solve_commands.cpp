@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "export/result_csv.h"
 #include "rules/entry_rules.h"
 #include "solver/model_files.h"
 #include "solver/plan_solver.h"
@@ -339,76 +340,47 @@ std::string ResultJson(const solver::PlanModel& model, const SolveResult& result
 
 // A CSV field as RFC 4180 asks: quoted when it holds a comma, a quote or a line
 // break, with quotes doubled.
-std::string CsvField(const std::string& field) {
-    if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
-    std::string out = "\"";
-    for (char c : field) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
-void PutCsvRow(std::string& out, const std::vector<std::string>& fields) {
-    for (size_t i = 0; i < fields.size(); ++i) {
-        if (i) out += ',';
-        out += CsvField(fields[i]);
-    }
-    out += "\r\n";
-}
-
-// A number as a spreadsheet reads it; an unbounded side or a missing value is empty.
-std::string CsvNumber(double value) { return std::isfinite(value) ? Shortest(value) : std::string(); }
-
 // The result as one table: a row for the plan, then a row per production and per
 // material, each with the columns that apply to it.
 std::string ResultCsv(const solver::PlanModel& model, const SolveResult& result) {
-    std::string out;
-    PutCsvRow(out, {"Kind", "ID", "Name", "Status", "Total profit", "Number to make", "Minimum", "Maximum",
-                    "Unit profit", "Reduced cost", "Unit profit from", "Unit profit to", "Used", "Available", "Slack",
-                    "Binding", "Shadow price", "Available from", "Available to"});
     const bool plan = result.hasPlan, prices = result.hasSensitivity, ranges = result.hasRanging;
-    std::vector<std::string> row(19);
-    row[0] = "plan";
-    row[2] = ToUtf8(model.planName);
-    row[3] = StatusName(result.status);
-    if (plan) row[4] = CsvNumber(result.totalProfit);
-    PutCsvRow(out, row);
+    ResultCsvWriter csv;
+    csv.PlanRow(ToUtf8(model.planName), StatusName(result.status), plan ? result.totalProfit : NAN);
     for (const auto& p : result.productions) {
-        row.assign(19, "");
-        row[0] = "production";
-        row[1] = ToUtf8(p.id);
-        row[2] = ToUtf8(p.name);
-        if (plan) row[5] = std::to_string(p.numberToMake);
-        row[6] = std::to_string(p.minimum);
-        row[7] = std::to_string(p.maximum);
-        row[8] = CsvNumber(p.unitProfit);
-        if (prices) row[9] = CsvNumber(p.reducedCost);
+        const std::string id = ToUtf8(p.id), name = ToUtf8(p.name);
+        CsvProductionRow row;
+        row.id = id;
+        row.name = name;
+        if (plan) row.numberToMake = p.numberToMake;
+        row.minimum = p.minimum;
+        row.maximum = p.maximum;
+        row.unitProfit = p.unitProfit;
+        if (prices) row.reducedCost = p.reducedCost;
         if (ranges) {
-            row[10] = CsvNumber(p.profitRange.low);
-            row[11] = CsvNumber(p.profitRange.high);
+            row.profitFrom = p.profitRange.low;
+            row.profitTo = p.profitRange.high;
         }
-        PutCsvRow(out, row);
+        csv.ProductionRow(row);
     }
     for (const auto& m : result.materials) {
-        row.assign(19, "");
-        row[0] = "material";
-        row[1] = ToUtf8(m.id);
-        row[2] = ToUtf8(m.name);
-        row[13] = CsvNumber(m.available);
+        const std::string id = ToUtf8(m.id), name = ToUtf8(m.name);
+        CsvMaterialRow row;
+        row.id = id;
+        row.name = name;
+        row.available = m.available;
         if (plan) {
-            row[12] = CsvNumber(m.used);
-            row[14] = CsvNumber(m.slack);
-            row[15] = m.binding ? "yes" : "no";
+            row.used = m.used;
+            row.slack = m.slack;
+            row.binding = m.binding;
         }
-        if (prices) row[16] = CsvNumber(m.shadowPrice);
+        if (prices) row.shadowPrice = m.shadowPrice;
         if (ranges) {
-            row[17] = CsvNumber(m.availableRange.low);
-            row[18] = CsvNumber(m.availableRange.high);
+            row.availableFrom = m.availableRange.low;
+            row.availableTo = m.availableRange.high;
         }
-        PutCsvRow(out, row);
+        csv.MaterialRow(row);
     }
-    return out;
+    return csv.Csv();
 }
 
 int ExitStatus(SolveStatus status) {

@@ -2,7 +2,6 @@
 #include "model/plan_copy.h"
 
 namespace tarnwick {
-namespace {
 
 Material* CopyMaterial(const Material& from) {
     auto* to = new Material;
@@ -13,6 +12,8 @@ Material* CopyMaterial(const Material& from) {
     to->id = from.id;
     return to;
 }
+
+namespace {
 
 Production* CopyProduction(const Production& from);
 

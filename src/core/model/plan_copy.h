@@ -8,4 +8,7 @@ namespace tarnwick {
 // For a snapshot that another thread may read while the plan itself goes on changing.
 void CopyPlan(const Plan& from, Plan& to);
 
+// A new record with the fields of `from`, in no list.
+Material* CopyMaterial(const Material& from);
+
 }  // namespace tarnwick

@@ -169,13 +169,8 @@ bool CTarnwickDoc::DoFileSave() {
 }
 
 void CTarnwickDoc::OnFileSaveAs() {
-    platform::FileDialogRequest request;
-    request.save = true;
-    request.initialName = ToQString(plan.name);
-    request.filters = {QStringLiteral("Tarnwick  (*.tkw)")};
-    request.defaultSuffix = QStringLiteral("tkw");
-    request.confirmOverwrite = true;
-    const auto chosen = platform::AskFileName(request);
+    const auto chosen = platform::AskSaveFileName(ToQString(plan.name), QStringLiteral("Tarnwick  (*.tkw)"),
+                                                  QStringLiteral("tkw"));
     if (!chosen || !fileGuard_->MayWrite(*chosen)) return;
     savePath = *chosen;
     // The name is the file name less its last four characters, taken to be ".tkw".

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "doc/plan_commands.h"
 
+#include <type_traits>
 #include <utility>
 
 #include "doc/ctarnwickdoc.h"
+#include "model/plan_copy.h"
 
 using tarnwick::Material;
 using tarnwick::Production;
@@ -43,15 +45,13 @@ private:
     bool listed_;
 };
 
-class ProductionEntryCommand : public QUndoCommand {
+// A production, or a material of the plan, put into its list or taken out of it.
+template <typename Record>
+class RecordEntryCommand : public QUndoCommand {
 public:
-    ProductionEntryCommand(CTarnwickDoc& doc, Production* production, bool adding, const QString& text,
-                           QUndoCommand* parent = nullptr)
-        : QUndoCommand(text, parent),
-          doc_(doc),
-          production_(production),
-          entry_(doc.plan.productions, production, !adding),
-          adding_(adding) {}
+    RecordEntryCommand(CTarnwickDoc& doc, tarnwick::RecordList<Record>& list, Record* record, bool adding,
+                       const QString& text, QUndoCommand* parent = nullptr)
+        : QUndoCommand(text, parent), doc_(doc), record_(record), entry_(list, record, !adding), adding_(adding) {}
 
     void redo() override {
         if (adding_) Put(); else Take();
@@ -63,49 +63,23 @@ public:
 private:
     void Put() {
         entry_.Put();
-        doc_.NotifyPlanChanged({PlanChange::Kind::ProductionAdded, production_});
+        Notify(true);
     }
     void Take() {
         entry_.Take();
-        doc_.NotifyPlanChanged({PlanChange::Kind::ProductionRemoved, production_});
+        Notify(false);
+    }
+    void Notify(bool added) {
+        using Kind = PlanChange::Kind;
+        if constexpr (std::is_same_v<Record, Production>)
+            doc_.NotifyPlanChanged({added ? Kind::ProductionAdded : Kind::ProductionRemoved, record_});
+        else
+            doc_.NotifyPlanChanged({added ? Kind::MaterialAdded : Kind::MaterialRemoved, nullptr, record_});
     }
 
     CTarnwickDoc& doc_;
-    Production* production_;
-    ListEntry<Production> entry_;
-    bool adding_;
-};
-
-class MaterialEntryCommand : public QUndoCommand {
-public:
-    MaterialEntryCommand(CTarnwickDoc& doc, Material* material, bool adding, const QString& text,
-                         QUndoCommand* parent = nullptr)
-        : QUndoCommand(text, parent),
-          doc_(doc),
-          material_(material),
-          entry_(doc.plan.materials, material, !adding),
-          adding_(adding) {}
-
-    void redo() override {
-        if (adding_) Put(); else Take();
-    }
-    void undo() override {
-        if (adding_) Take(); else Put();
-    }
-
-private:
-    void Put() {
-        entry_.Put();
-        doc_.NotifyPlanChanged({PlanChange::Kind::MaterialAdded, nullptr, material_});
-    }
-    void Take() {
-        entry_.Take();
-        doc_.NotifyPlanChanged({PlanChange::Kind::MaterialRemoved, nullptr, material_});
-    }
-
-    CTarnwickDoc& doc_;
-    Material* material_;
-    ListEntry<Material> entry_;
+    Record* record_;
+    ListEntry<Record> entry_;
     bool adding_;
 };
 
@@ -222,13 +196,8 @@ private:
 void AddMissingMaterialSteps(CTarnwickDoc& doc, const Production& production, QUndoCommand* parent) {
     for (const Material* ingredient = production.ingredients.head; ingredient; ingredient = ingredient->next) {
         if (doc.plan.materials.FindById(ingredient->id)) continue;
-        auto* material = new Material;
-        material->name = ingredient->name;
-        material->price = ingredient->price;
-        material->amountPerUnit = ingredient->amountPerUnit;
-        material->available = ingredient->available;
-        material->id = ingredient->id;
-        new MaterialEntryCommand(doc, material, true, QString(), parent);
+        new RecordEntryCommand<Material>(doc, doc.plan.materials, tarnwick::CopyMaterial(*ingredient), true,
+                                         QString(), parent);
     }
 }
 
@@ -240,13 +209,13 @@ QUndoCommand* NewAddProductionCommand(CTarnwickDoc& doc, std::unique_ptr<Product
     // out in the reverse order.
     auto* step = new QUndoCommand(text);
     const Production& added = *production;
-    new ProductionEntryCommand(doc, production.release(), true, text, step);
+    new RecordEntryCommand<Production>(doc, doc.plan.productions, production.release(), true, text, step);
     AddMissingMaterialSteps(doc, added, step);
     return step;
 }
 
 QUndoCommand* NewDeleteProductionCommand(CTarnwickDoc& doc, Production& production, const QString& text) {
-    return new ProductionEntryCommand(doc, &production, false, text);
+    return new RecordEntryCommand<Production>(doc, doc.plan.productions, &production, false, text);
 }
 
 QUndoCommand* NewEditProductionCommand(CTarnwickDoc& doc, Production& production, const ProductionValues& values) {
@@ -272,11 +241,13 @@ QUndoCommand* NewIngredientAmountCommand(CTarnwickDoc& doc, Production& producti
 }
 
 QUndoCommand* NewAddMaterialCommand(CTarnwickDoc& doc, std::unique_ptr<Material> material) {
-    return new MaterialEntryCommand(doc, material.release(), true, QStringLiteral("Add Material"));
+    return new RecordEntryCommand<Material>(doc, doc.plan.materials, material.release(), true,
+                                            QStringLiteral("Add Material"));
 }
 
 QUndoCommand* NewRemoveMaterialCommand(CTarnwickDoc& doc, Material& material) {
-    return new MaterialEntryCommand(doc, &material, false, QStringLiteral("Remove Material"));
+    return new RecordEntryCommand<Material>(doc, doc.plan.materials, &material, false,
+                                            QStringLiteral("Remove Material"));
 }
 
 QUndoCommand* NewMaterialValueCommand(CTarnwickDoc& doc, Material& material, MaterialField field, float value,

@@ -66,6 +66,16 @@ std::optional<QString> AskFileName(const FileDialogRequest& request) {
     return dialog.selectedFiles().constFirst();
 }
 
+std::optional<QString> AskSaveFileName(const QString& name, const QString& filter, const QString& suffix) {
+    FileDialogRequest request;
+    request.save = true;
+    request.initialName = name;
+    request.filters = {filter};
+    request.defaultSuffix = suffix;
+    request.confirmOverwrite = true;
+    return AskFileName(request);
+}
+
 bool AskYesNo(const QString& text) {
     if (Hooks().yesNo) return Hooks().yesNo(text);
     return QMessageBox::question(QApplication::activeWindow(), kApplicationTitle, text,

@@ -124,6 +124,10 @@ SaveChangesAnswer AskSaveChanges(const QString& title);
 
 std::optional<QString> AskFileName(const FileDialogRequest& request);
 
+// A save dialog for one kind of file that asks before it overwrites one: `name` is
+// shown at first, `filter` names the kind, `suffix` goes on a name typed without one.
+std::optional<QString> AskSaveFileName(const QString& name, const QString& filter, const QString& suffix);
+
 // A question box with Yes and No (No is the default), captioned kApplicationTitle.
 bool AskYesNo(const QString& text);
 

@@ -71,13 +71,8 @@ int WritePdfPages(const QString& name, const PagePainter& paint, const QString& 
 }
 
 bool ExportPdfPages(const QString& name, const PagePainter& paint) {
-    platform::FileDialogRequest request;
-    request.save = true;
-    request.initialName = name + QStringLiteral(".pdf");
-    request.filters = {QStringLiteral("PDF files (*.pdf)")};
-    request.defaultSuffix = QStringLiteral("pdf");
-    request.confirmOverwrite = true;
-    const auto chosen = platform::AskFileName(request);
+    const auto chosen = platform::AskSaveFileName(name + QStringLiteral(".pdf"), QStringLiteral("PDF files (*.pdf)"),
+                                                  QStringLiteral("pdf"));
     if (!chosen) return false;
     QString error;
     if (WritePdfPages(name, paint, *chosen, &error) > 0) return true;

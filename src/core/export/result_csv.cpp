@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: MIT
+#include "export/result_csv.h"
+
+#include <charconv>
+
+namespace tarnwick {
+namespace {
+
+constexpr size_t kColumns = 19;
+
+std::string Field(std::string_view field) {
+    if (field.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(field);
+    std::string out = "\"";
+    for (char c : field) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+void PutCsvRow(std::string& out, const std::vector<std::string>& fields) {
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i) out += ',';
+        out += Field(fields[i]);
+    }
+    out += "\r\n";
+}
+
+std::string CsvNumber(double value) {
+    if (!std::isfinite(value)) return {};
+    char buffer[64];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, written.ptr);
+}
+
+ResultCsvWriter::ResultCsvWriter() {
+    PutCsvRow(out_, {"Kind", "ID", "Name", "Status", "Total profit", "Number to make", "Minimum", "Maximum",
+                  "Unit profit", "Reduced cost", "Unit profit from", "Unit profit to", "Used", "Available", "Slack",
+                  "Binding", "Shadow price", "Available from", "Available to"});
+}
+
+void ResultCsvWriter::PlanRow(std::string_view planName, std::string_view status, double totalProfit) {
+    std::vector<std::string> row(kColumns);
+    row[0] = "plan";
+    row[2] = planName;
+    row[3] = status;
+    row[4] = CsvNumber(totalProfit);
+    PutCsvRow(out_, row);
+}
+
+void ResultCsvWriter::ProductionRow(const CsvProductionRow& p) {
+    std::vector<std::string> row(kColumns);
+    row[0] = "production";
+    row[1] = p.id;
+    row[2] = p.name;
+    if (p.numberToMake) row[5] = std::to_string(*p.numberToMake);
+    row[6] = std::to_string(p.minimum);
+    row[7] = std::to_string(p.maximum);
+    row[8] = CsvNumber(p.unitProfit);
+    row[9] = CsvNumber(p.reducedCost);
+    row[10] = CsvNumber(p.profitFrom);
+    row[11] = CsvNumber(p.profitTo);
+    PutCsvRow(out_, row);
+}
+
+void ResultCsvWriter::MaterialRow(const CsvMaterialRow& m) {
+    std::vector<std::string> row(kColumns);
+    row[0] = "material";
+    row[1] = m.id;
+    row[2] = m.name;
+    row[12] = CsvNumber(m.used);
+    row[13] = CsvNumber(m.available);
+    row[14] = CsvNumber(m.slack);
+    if (m.binding) row[15] = *m.binding ? "yes" : "no";
+    row[16] = CsvNumber(m.shadowPrice);
+    row[17] = CsvNumber(m.availableFrom);
+    row[18] = CsvNumber(m.availableTo);
+    PutCsvRow(out_, row);
+}
+
+}  // namespace tarnwick
