@@ -43,6 +43,13 @@ double Clean(double value) { return std::fabs(value) < 1e-9 ? 0.0 : value; }
 
 double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+// The numbers to make of a solution of the solver's, whose values are whole within its tolerance.
+std::vector<int> WholeNumbers(const double* values, size_t n) {
+    std::vector<int> plan(n);
+    for (size_t k = 0; k < n; ++k) plan[k] = static_cast<int>(std::lround(values[k]));
+    return plan;
+}
+
 double ProcessorSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 // CBC minimises; the model it searches may be its own preprocessed copy, posed as a
@@ -208,10 +215,8 @@ private:
         const size_t n = c.model->productions.size();
         std::vector<int> plan = c.startingPlan;
         const double* own = model_->bestSolution();
-        if (own && !model_->parentModel() && static_cast<size_t>(model_->getNumCols()) == n) {
-            plan.resize(n);
-            for (size_t k = 0; k < n; ++k) plan[k] = static_cast<int>(std::lround(own[k]));
-        }
+        if (own && !model_->parentModel() && static_cast<size_t>(model_->getNumCols()) == n)
+            plan = WholeNumbers(own, n);
         if (!c.improved.empty() && c.improvedProfit > BestProfit(*model_)) plan = c.improved;
         const SearchControl& first = c;
         c.second->Start([&first, &plan](SearchProcess& self) { RunSecondSearch(first, plan, self); });
@@ -232,8 +237,7 @@ private:
         const double ownProfit = BestProfit(*model_);
         if (ownProfit > c.improvedFrom + 0.005) {
             c.improvedFrom = ownProfit;
-            std::vector<int> plan(n);
-            for (size_t k = 0; k < n; ++k) plan[k] = static_cast<int>(std::lround(own[k]));
+            std::vector<int> plan = WholeNumbers(own, n);
             // A tenth of the time so far, between 1 and 20 ms: a plan that is proved in
             // a few milliseconds must not wait for its exchanges.
             const double budget = std::clamp(0.1 * Since(c.start), 0.001, 0.02);
@@ -370,8 +374,7 @@ void RunSecondSearch(const SearchControl& first, std::vector<int> startingPlan, 
     std::vector<int> plan;
     double profit = 0;
     if (const double* solution = mip.bestSolution()) {
-        plan.resize(first.model->productions.size());
-        for (size_t k = 0; k < plan.size(); ++k) plan[k] = static_cast<int>(std::lround(solution[k]));
+        plan = WholeNumbers(solution, first.model->productions.size());
         if (const std::optional<double> p = PlanProfit(*first.model, plan)) {
             profit = *p;
         } else {
@@ -530,8 +533,7 @@ SolveResult Solve(const PlanModel& model, const SolveOptions& options, CancelTok
         if (control.leanOver && !control.stoppedByUs && !control.secondEnded && !mip->isProvenOptimal() &&
             !mip->isProvenInfeasible()) {
             if (const double* solution = mip->bestSolution()) {
-                std::vector<int> plan(n);
-                for (size_t k = 0; k < n; ++k) plan[k] = static_cast<int>(std::lround(solution[k]));
+                std::vector<int> plan = WholeNumbers(solution, n);
                 const std::optional<double> profit = PlanProfit(model, plan);
                 if (profit && (!startingProfit || *profit > *startingProfit)) control.startingPlan = std::move(plan);
             }
@@ -558,9 +560,8 @@ SolveResult Solve(const PlanModel& model, const SolveOptions& options, CancelTok
             control.bound = std::min(control.bound, second->Bound());
             std::vector<int> plan;
             double profit = 0;
-            std::vector<int> ownPlan(best.size());
-            for (size_t k = 0; k < best.size(); ++k) ownPlan[k] = static_cast<int>(std::lround(best[k]));
-            const std::optional<double> own = best.empty() ? std::nullopt : PlanProfit(model, ownPlan);
+            const std::optional<double> own =
+                best.empty() ? std::nullopt : PlanProfit(model, WholeNumbers(best.data(), n));
             if (second->FinalPlan(plan, profit) && (!own || profit > *own + 0.005)) {
                 best.assign(plan.begin(), plan.end());
                 // The first search's reports have not seen this plan yet.

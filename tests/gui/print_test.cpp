@@ -205,11 +205,7 @@ void PrintTest::mainWindowUsesTheScreenAndKeepsItsPlacement() {
     AppFixture::Pump();
     const QRect placed = fx.Frame().geometry();
     QVERIFY(fx.Frame().close());
-    fx.app.reset();
-    AppFixture::Pump();
-    fx.app = std::make_unique<CTarnwickApp>();
-    QVERIFY(fx.app->InitInstance({}));
-    AppFixture::Pump();
+    QVERIFY(fx.Restart());
     QCOMPARE(fx.Frame().geometry(), placed);
 }
 

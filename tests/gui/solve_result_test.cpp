@@ -303,11 +303,7 @@ void SolveResultTest::paneHeightAndColumnWidthsAreKept() {
 
     fx.env.saveChangesAnswer = platform::SaveChangesAnswer::Discard;
     QVERIFY(fx.Frame().close());
-    fx.app.reset();
-    AppFixture::Pump();
-    fx.app = std::make_unique<CTarnwickApp>();
-    QVERIFY(fx.app->InitInstance({}));
-    AppFixture::Pump();
+    QVERIFY(fx.Restart());
     fx.doc = fx.NewPlan();
     worked_example::Fill(fx.doc->plan);
     QVERIFY(fx.Solve());

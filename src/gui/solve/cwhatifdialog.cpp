@@ -236,10 +236,8 @@ bool CWhatIfDialog::Run() {
 
 void CWhatIfDialog::Cancel() {
     if (state_ != State::Running || cancelRequested_ || !process_) return;
-    const qint64 pid = process_->processId();
-    if (pid <= 0) return;
+    if (!solve::InterruptSolverProcess(*process_)) return;
     cancelRequested_ = true;
-    ::kill(static_cast<pid_t>(pid), SIGINT);
     status_->setText(kStopping);
     UpdateControls();
 }

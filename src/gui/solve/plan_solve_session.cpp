@@ -98,10 +98,8 @@ bool PlanSolveSession::Start() {
 
 void PlanSolveSession::Cancel() {
     if (state_ != State::Solving || cancelRequested_ || !process_) return;
-    const qint64 pid = process_->processId();
-    if (pid <= 0) return;
+    if (!solve::InterruptSolverProcess(*process_)) return;
     cancelRequested_ = true;
-    ::kill(static_cast<pid_t>(pid), SIGINT);
     emit changed();
 }
 

@@ -66,6 +66,13 @@ QString FindSolverProgram(QStringList* searched) {
     return QString();
 }
 
+bool InterruptSolverProcess(QProcess& process) {
+    const qint64 pid = process.processId();
+    if (pid <= 0) return false;
+    ::kill(static_cast<pid_t>(pid), SIGINT);
+    return true;
+}
+
 void EndSolverProcess(QProcess*& process, QObject* receiver) {
     if (!process) return;
     process->disconnect(receiver);

@@ -19,6 +19,10 @@ QString FindSolverProgram(QStringList* searched = nullptr);
 // (Cancel) reaching it whatever the application blocks.
 void PrepareSolverProcess(QProcess& process);
 
+// Asks a running solver process to stop with its best plan, as Ctrl-C does; false
+// when it is not running.
+bool InterruptSolverProcess(QProcess& process);
+
 // Ends `process` at once, if there is one, after cutting its signals to `receiver`
 // (which may be going away), waits for it and deletes it.
 void EndSolverProcess(QProcess*& process, QObject* receiver);

@@ -24,6 +24,15 @@ AppFixture::~AppFixture() {
     Pump();
 }
 
+bool AppFixture::Restart() {
+    app.reset();
+    Pump();
+    app = std::make_unique<CTarnwickApp>();
+    started = app->InitInstance({});
+    Pump();
+    return started;
+}
+
 void AppFixture::Pump() {
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::sendPostedEvents();

@@ -39,6 +39,10 @@ public:
     // Handles what has been posted (the window messages, deferred updates).
     static void Pump();
 
+    // Ends the application and starts it again, as the user's next start would,
+    // with the settings it left; whether it started.
+    bool Restart();
+
     // File New, answering the plan settings dialog; returns the new document or null.
     CTarnwickDoc* NewPlan(const NewPlanAnswer& answer = {});
     // File Open through the open dialog's hook.
