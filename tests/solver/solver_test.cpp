@@ -462,7 +462,9 @@ TEST(Solve, ProgressFollowsTheWholeSearch) {
     EXPECT_EQ(reports.back().bestProfit, result.totalProfit);
 
     // Reports keep coming through a long search, most of which runs on the restart,
-    // so a cancel can be given from them; the time limit only guards the test.
+    // so a cancel can be given from them; the time limit only guards the test. These
+    // are the first search's own reports: a second search would only share its core
+    // with the other tests running beside this one (the cancel test covers it).
     RandomSource again;
     Plan tight;
     GenerateScaledPlan(tight, 2000, again, 0.3);
@@ -470,6 +472,7 @@ TEST(Solve, ProgressFollowsTheWholeSearch) {
     CancelToken cancel;
     long long cancelledAt = -1;
     options.timeLimitSeconds = 20;
+    options.secondSearch = false;
     options.progress = [&](const SolveProgress& progress) {
         if (cancelledAt < 0 && progress.nodes >= 5000) {
             cancelledAt = progress.nodes;
