@@ -12,8 +12,8 @@
 
 // The one interface that the plant database's logic talks to; SQLite and libpq sit
 // behind it. Statements are constant text with numbered parameters: "$1", "$2"... in
-// the order they first appear, and "$1::date" where a parameter is a day (the cast is
-// dropped for SQLite, where a day is ISO text).
+// the order they first appear, with PostgreSQL's casts where a type must be named
+// ("$1::date" for a day); SQLite drops the casts and keeps a day as ISO text.
 namespace tarnwick::data::detail {
 
 struct SqlValue {

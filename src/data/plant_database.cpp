@@ -383,9 +383,9 @@ struct MaterialRow {
     bool twice = false;
     float available = 0;
     bool stocked = false;
+    uint32_t rank = 0;  // place in name order among the materials
 };
 
-template <typename T>
 struct TextHash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
@@ -639,9 +639,11 @@ DbResult PlantDatabase::LoadPlan(const Date& day, const std::vector<Text>& onlyI
         }
 
         // The productions of the period, each with the ingredients it collects.
+        // Each ingredient with its material's place in name order, so that a production's
+        // ingredients reach its list already ordered, as the list takes them fastest.
         struct Pending {
             Production* production = nullptr;
-            std::vector<Material*> ingredients;
+            std::vector<std::pair<const MaterialRow*, Material*>> ingredients;
         };
         std::unordered_map<Text, Pending> productions;
         std::vector<std::unique_ptr<Production>> owned;
@@ -697,10 +699,19 @@ DbResult PlantDatabase::LoadPlan(const Date& day, const std::vector<Text>& onlyI
         });
         if (!bad) return bad;
         if (!r) return r;
+        {
+            std::vector<MaterialRow*> byName;
+            for (auto& [key, m] : materials) byName.push_back(&m);
+            std::sort(byName.begin(), byName.end(), [](const MaterialRow* a, const MaterialRow* b) {
+                const int order = CompareIgnoringAsciiCase(a->name, b->name);
+                return order != 0 ? order < 0 : CompareIgnoringAsciiCase(a->id, b->id) < 0;
+            });
+            for (size_t i = 0; i < byName.size(); ++i) byName[i]->rank = static_cast<uint32_t>(i);
+        }
 
         // The bill of materials in one pass over the table: the big read.
         state.Report("Reading ingredients", 0);
-        std::unordered_map<std::string, MaterialRow*, TextHash<void>, std::equal_to<>> materialByRawId;
+        std::unordered_map<std::string, MaterialRow*, TextHash, std::equal_to<>> materialByRawId;
         std::string lastProductionRaw;
         Pending* lastProduction = nullptr;
         bool haveLast = false;  // rows of one production mostly come together
@@ -756,12 +767,12 @@ DbResult PlantDatabase::LoadPlan(const Date& day, const std::vector<Text>& onlyI
             ingredient->name = material->name;
             ingredient->price = static_cast<float>(material->price);
             material->used = true;
-            lastProduction->ingredients.push_back(guard.release());
+            lastProduction->ingredients.emplace_back(material, guard.release());
             return true;
         });
         if (!bad || !r) {
             for (auto& [key, pending] : productions)
-                for (Material* m : pending.ingredients) delete m;
+                for (auto& ingredient : pending.ingredients) delete ingredient.second;
             return bad ? r : bad;
         }
         report.ingredients = rows;
@@ -783,7 +794,7 @@ DbResult PlantDatabase::LoadPlan(const Date& day, const std::vector<Text>& onlyI
                      });
         if (!bad || !r) {
             for (auto& [key, pending] : productions)
-                for (Material* m : pending.ingredients) delete m;
+                for (auto& ingredient : pending.ingredients) delete ingredient.second;
             return bad ? r : bad;
         }
 
@@ -815,10 +826,16 @@ DbResult PlantDatabase::LoadPlan(const Date& day, const std::vector<Text>& onlyI
         for (auto& p : owned) p.release();  // from here on the plan's list owns them
         std::string twiceIn;
         for (Pending* pending : ordered) {
-            for (Material* m : pending->ingredients)
-                if (const Material* stock = plan.FindMaterial(m->id)) m->available = stock->available;
+            auto& ingredients = pending->ingredients;
+            std::sort(ingredients.begin(), ingredients.end(),
+                      [](const auto& a, const auto& b) { return a.first->rank < b.first->rank; });
             bool twice = false;
-            AddIngredientsInNameOrder(*pending->production, pending->ingredients, twice);
+            for (auto& [material, ingredient] : ingredients) {
+                ingredient->available = material->available;
+                if (pending->production->ingredients.Add(ingredient) == 0) twice = true;
+            }
+            ingredients.clear();
+            ingredients.shrink_to_fit();
             if (twice && twiceIn.empty()) twiceIn = ToUtf8(pending->production->id);
             plan.productions.Add(pending->production);
         }

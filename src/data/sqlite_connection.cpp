@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <sqlite3.h>
 
+#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <map>
@@ -21,8 +22,11 @@ std::string ToSqliteSql(std::string_view sql) {
             out += '?';
             continue;
         }
-        if (sql.substr(i, 6) == "::date") {
-            i += 5;
+        if (sql.substr(i, 2) == "::") {
+            // A cast is PostgreSQL's; SQLite takes the value as it is bound.
+            i += 2;
+            while (i < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[i])) || sql[i] == '_')) ++i;
+            --i;
             continue;
         }
         out += sql[i];

@@ -23,6 +23,9 @@ if [ -z "$bindir" ]; then
   exit 1
 fi
 
+# The server's programs run as another user, who may not enter the caller's folder.
+cd /
+
 as_server=()
 if [ "$(id -u)" -eq 0 ]; then
   id postgres >/dev/null 2>&1 || { echo "Run as root, the tests need the user postgres (the package postgresql makes it)." >&2; exit 1; }
