@@ -156,6 +156,13 @@ struct Fixture : AppFixture {
     }
 };
 
+// The socket folder of the PostgreSQL server that the ctest fixture started.
+QString PostgresFolder() {
+    QFile record(qEnvironmentVariable("TARNWICK_TEST_PG_RECORD"));
+    if (!record.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(record.readAll()).trimmed();
+}
+
 // Any week the demo data offers: the latest period that holds the date asked for.
 QDate DemoWeek() { return QDate::currentDate(); }
 
@@ -173,6 +180,7 @@ private slots:
     void historyDataShowsTableAndChartAndCopies();
     void publishFollowsTheSolveAndSaysWhatWasWritten();
     void aServerThatNeverAnswersLeavesTheWindowFree();
+    void aPasswordIsAskedForAndKeptForTheRunOnly();
 };
 
 void DatabaseTest::choiceIsStoredWithoutAnyPassword_data() {
@@ -536,6 +544,44 @@ void DatabaseTest::aServerThatNeverAnswersLeavesTheWindowFree() {
     QVERIFY2(gaveUpAfterMs >= 9000 && gaveUpAfterMs < 15000, qPrintable(QString::number(gaveUpAfterMs)));
     QVERIFY2(!seen[6].isEmpty() && seen[6] != QStringLiteral("Cancelled."), qPrintable(seen[6]));
     QVERIFY(DatabaseTask::WaitForAllWork(15000));
+}
+
+void DatabaseTest::aPasswordIsAskedForAndKeptForTheRunOnly() {
+    const QString folder = PostgresFolder();
+    QVERIFY2(!folder.isEmpty(), "No PostgreSQL test server: run the test through ctest, whose fixture starts one "
+                                "(the package postgresql, which scripts/install-deps.sh installs).");
+    TestEnvironment env;
+    // The server's one user that signs in with a password.
+    const QString uri = QStringLiteral("postgresql://tarnwick_password@/postgres?host=%1").arg(folder);
+    StoreDatabaseChoice({DatabaseChoice::Kind::PostgreSQL, {}, uri});
+    env.textAnswers = {QStringLiteral("wrong-password"), QStringLiteral("right-password")};
+    QStringList statuses;
+    env.dialogAnswer = [&](QDialog& shown) {
+        auto& d = static_cast<CDLGDatabaseSettings&>(shown);
+        for (int i = 0; i < 3; ++i) {
+            Press(d, CDLGDatabaseSettings::IDC_TEST_CONNECTION);
+            if (!WaitFor([&d] { return !d.Task().IsRunning(); })) return platform::kIdCancel;
+            statuses << StatusOf(d.ProgressLine());
+        }
+        Press(d, platform::kIdOk);
+        return d.result();
+    };
+    CDLGDatabaseSettings dialog;
+    QCOMPARE(dialog.DoModal(), platform::kIdOk);
+    // Asked twice: the wrong password was not kept, the right one was.
+    QCOMPARE(env.textLabels.size(), 2);
+    QVERIFY(env.textLabels[0].contains(uri));
+    QCOMPARE(statuses.size(), 3);
+    QVERIFY2(statuses[0].contains(QStringLiteral("password")), qPrintable(statuses[0]));
+    // An empty database: exactly what it lacks.
+    for (int at : {1, 2}) QVERIFY2(statuses[at].contains(QStringLiteral("productions")), qPrintable(statuses[at]));
+    QCOMPARE(SessionPassword(uri), std::optional<QString>(QStringLiteral("right-password")));
+    QFile settings(platform::OpenSettings()->fileName());
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QVERIFY(settings.readAll().contains("tarnwick_password@"));
+    settings.seek(0);
+    QVERIFY(!settings.readAll().contains("right-password"));
+    ForgetSessionPassword(uri);
 }
 
 QTEST_MAIN(DatabaseTest)
