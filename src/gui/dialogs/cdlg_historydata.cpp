@@ -23,7 +23,7 @@ using platform::kStatic;
 
 // The top rows stand where they always stood; the table, chart and Copy are below.
 const platform::DialogTemplate kHistoryDataTemplate{
-    CDLG_HISTORYDATA::IDD, QStringLiteral("History Data"), 420, 290,
+    CDLG_HISTORYDATA::IDD, QStringLiteral("History Data"), 480, 290,
     {
         {kStatic, ControlKind::Label, QStringLiteral("Production ID"), 16, 6, 54, 12},
         {CDLG_HISTORYDATA::IDC_PRODUCTION_ID, ControlKind::Edit, QString(), 68, 4, 156, 14},
@@ -32,15 +32,15 @@ const platform::DialogTemplate kHistoryDataTemplate{
         {kStatic, ControlKind::Label, QStringLiteral("To"), 135, 33, 10, 13},
         {CDLG_HISTORYDATA::IDC_TO_DATE, ControlKind::DatePicker, QString(), 149, 32, 71, 15},
         {CDLG_HISTORYDATA::IDC_SHOW, ControlKind::PushButton, QStringLiteral("Show"), 232, 32, 50, 15},
-        {CDLG_HISTORYDATA::IDC_HISTORY_LIST, ControlKind::ListView, QString(), 7, 56, 200, 186},
+        {CDLG_HISTORYDATA::IDC_HISTORY_LIST, ControlKind::ListView, QString(), 7, 56, 236, 186},
         {CDLG_HISTORYDATA::IDC_COPY, ControlKind::PushButton, QStringLiteral("Copy"), 7, 269, 50, 14},
-        {platform::kIdOk, ControlKind::DefPushButton, QStringLiteral("OK"), 299, 269, 50, 14},
-        {platform::kIdCancel, ControlKind::PushButton, QStringLiteral("Cancel"), 363, 269, 50, 14},
+        {platform::kIdOk, ControlKind::DefPushButton, QStringLiteral("OK"), 359, 269, 50, 14},
+        {platform::kIdCancel, ControlKind::PushButton, QStringLiteral("Cancel"), 423, 269, 50, 14},
     }};
 
 // The chart and the progress line, which the template has no kind for.
-constexpr int kChartX = 213, kChartY = 56, kChartWidth = 200, kChartHeight = 186;
-constexpr int kProgressX = 7, kProgressY = 247, kProgressWidth = 406, kProgressHeight = 16;
+constexpr int kChartX = 249, kChartY = 56, kChartWidth = 224, kChartHeight = 186;
+constexpr int kProgressX = 7, kProgressY = 247, kProgressWidth = 466, kProgressHeight = 16;
 
 const QString kReading = QStringLiteral("Reading the history of %1...");
 const QString kNoDatabase =
@@ -69,7 +69,7 @@ CDLG_HISTORYDATA::CDLG_HISTORYDATA(QWidget* parent) : TemplateDialog(kHistoryDat
     chart->addSeries(madeSeries_);
     axisX_ = new QDateTimeAxis;
     axisX_->setFormat(QStringLiteral("MMM yyyy"));
-    axisX_->setTickCount(5);
+    axisX_->setTickCount(4);
     axisY_ = new QValueAxis;
     axisY_->setTitleText(kMadeAxis);
     axisY_->setLabelFormat(QStringLiteral("%.0f"));
@@ -89,9 +89,10 @@ void CDLG_HISTORYDATA::OnInitDialog() {
     if (auto* list = ControlAs<QTreeWidget>(IDC_HISTORY_LIST)) {
         list->setColumnCount(static_cast<int>(kColumns.size()));
         list->setHeaderLabels(kColumns);
-        list->header()->setStretchLastSection(true);
-        list->setColumnWidth(PeriodColumn, units.ToPixelsX(48));
-        for (int column = MadeColumn; column <= CostColumn; ++column) list->setColumnWidth(column, units.ToPixelsX(34));
+        // The numbers share what the period leaves: the table never scrolls sideways.
+        list->setColumnWidth(PeriodColumn, units.ToPixelsX(50));
+        for (int column = MadeColumn; column <= UnitProfitColumn; ++column)
+            list->header()->setSectionResizeMode(column, QHeaderView::Stretch);
     }
     SetControlText(IDC_PRODUCTION_ID, productionId.trimmed());
     ControlAs<QDateEdit>(IDC_TO_DATE)->setDate(lastDay);
@@ -162,7 +163,8 @@ void CDLG_HISTORYDATA::ShowHistory(const std::vector<HistoryRow>& rows) {
     } else {
         axisX_->setRange(rows.front().periodStart.startOfDay(), rows.back().periodStart.startOfDay());
     }
-    axisY_->setRange(0, highest > 0 ? highest * 1.1 : 1);
+    // An empty chart still shows a readable scale.
+    axisY_->setRange(0, highest > 0 ? highest * 1.1 : 10);
     axisY_->applyNiceNumbers();
 }
 
