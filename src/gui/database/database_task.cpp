@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QThread>
 #include <exception>
+#include <thread>
 
 namespace {
 
@@ -16,9 +17,17 @@ std::atomic<int>& WorkInFlight() {
 }  // namespace
 
 void DatabaseCancel::Request() {
-    std::lock_guard lock(mutex_);
     requested_.store(true);
-    if (stop_) stop_();
+    const std::shared_ptr<DatabaseCancel> self = weak_from_this().lock();
+    const auto stop = [](const DatabaseCancel& cancel) {
+        std::lock_guard lock(cancel.mutex_);
+        if (cancel.stop_) cancel.stop_();
+    };
+    if (!self) {
+        stop(*this);
+        return;
+    }
+    std::thread([self, stop] { stop(*self); }).detach();
 }
 
 DatabaseCancel::Guard DatabaseCancel::StopWith(std::function<void()> stop) const {

@@ -17,9 +17,11 @@
 #include <optional>
 
 // Cancel, as the work sees it: asked from the window's thread, heard on the worker's.
-class DatabaseCancel {
+class DatabaseCancel : public std::enable_shared_from_this<DatabaseCancel> {
 public:
-    // Any thread. Runs the stop function of the work, if one is set.
+    // Any thread, and it returns at once: the stop function of the work, if one is set,
+    // runs on a thread of its own, since telling a server to stop may itself wait on
+    // the network.
     void Request();
     bool Requested() const { return requested_.load(); }
 
