@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,8 +41,8 @@ void Check(bool ok, const std::string& what) {
 }
 
 // Runs a program with standard input from `input` (or /dev/null) and output to /dev/null;
-// gives its wall time in seconds and its peak memory in KiB.
-double RunProgram(const std::vector<std::string>& args, const std::string& input = "/dev/null", long* peakKiB = nullptr) {
+// gives its wall time in seconds.
+double RunProgram(const std::vector<std::string>& args, const std::string& input = "/dev/null") {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -57,10 +56,8 @@ double RunProgram(const std::vector<std::string>& args, const std::string& input
         ::_exit(127);
     }
     int status = 0;
-    rusage usage{};
-    Check(pid > 0 && ::wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0,
+    Check(pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0,
           "running " + args[0] + " failed");
-    if (peakKiB) *peakKiB = usage.ru_maxrss;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -303,31 +300,53 @@ private:
 }  // namespace
 }  // namespace tarnwick
 
-// A fresh process that loads or opens the plan once, so that its peak memory is that
-// of the one load: "--peak-of file|sqlite|postgres WHERE".
-int MeasuredChild(const std::string& what, const std::string& where) {
+// The peak memory of this process so far, in KiB. Not getrusage's: across fork and
+// exec that keeps the parent's larger peak.
+long OwnPeakKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// A fresh process that loads or opens the plan once and writes its peak memory to
+// REPORT: "--peak-of file|sqlite|postgres WHERE REPORT".
+int MeasuredChild(const std::string& what, const std::string& where, const std::string& reportPath) {
     using namespace tarnwick;
     Plan plan;
-    if (what == "file") return ReadPlanFile(plan, FromUtf8(where)) == ReadOutcome::Read ? 0 : 1;
-    data::PlantDatabase db;
-    data::LoadReport report;
-    return db.Open(where) && db.LoadPlan(Period(), {}, plan, report) ? 0 : 1;
+    bool done = false;
+    if (what == "file") {
+        done = ReadPlanFile(plan, FromUtf8(where)) == ReadOutcome::Read;
+    } else {
+        data::PlantDatabase db;
+        data::LoadReport report;
+        done = db.Open(where) && db.LoadPlan(Period(), {}, plan, report);
+    }
+    std::ofstream(reportPath) << OwnPeakKiB() << "\n";
+    return done ? 0 : 1;
+}
+
+long PeakOf(const std::string& what, const std::string& where) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string reportPath = (tarnwick::Shared().folder / "peak").string();
+    tarnwick::RunProgram({self, "--peak-of", what, where, reportPath});
+    long peak = -1;
+    std::ifstream(reportPath) >> peak;
+    return peak;
 }
 
 int main(int argc, char** argv) {
     using namespace tarnwick;
-    if (argc == 4 && std::string(argv[1]) == "--peak-of") return MeasuredChild(argv[2], argv[3]);
+    if (argc == 5 && std::string(argv[1]) == "--peak-of") return MeasuredChild(argv[2], argv[3], argv[4]);
     benchmark::Initialize(&argc, argv);
     Shared();  // the rows are written before anything is timed
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     const Fixture& f = Shared();
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    long fromFile = 0, fromSqlite = 0, fromPostgres = 0;
-    RunProgram({self, "--peak-of", "file", f.planPath}, "/dev/null", &fromFile);
-    RunProgram({self, "--peak-of", "sqlite", f.sqlitePath}, "/dev/null", &fromSqlite);
-    RunProgram({self, "--peak-of", "postgres", f.pgTarget}, "/dev/null", &fromPostgres);
+    const long fromFile = PeakOf("file", f.planPath), fromSqlite = PeakOf("sqlite", f.sqlitePath),
+               fromPostgres = PeakOf("postgres", f.pgTarget);
     std::printf("\nRatios (same run):\n");
     reporter.Ratio("load from SQLite / sqlite3 selecting the rows to /dev/null", "BM_LoadFromSqlite/iterations:3",
                    "BM_Sqlite3SelectsTheRows/iterations:3/manual_time");

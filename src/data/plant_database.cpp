@@ -2,6 +2,7 @@
 #include "data/plant_database.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -62,10 +63,11 @@ Text KeyOf(std::string_view utf8) {
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
+// The shortest text that reads back as the value.
 std::string NumberText(double value) {
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.17g", value);
-    return buffer;
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    return std::string(buffer, end);
 }
 
 // "Table ingredients, key (P1, M7), column amount_per_unit"
@@ -478,6 +480,7 @@ DbResult PlantDatabase::Init(bool demo, const Date& today) {
                                      DbCode::AlreadyExists);
         }
         state.Report("Creating the tables", 0);
+        if (state.cancelled) return Cancelled();
         if (DbResult r = c->ExecuteScript(detail::SchemaSql()); !r) return r;
         if (!demo) return DbResult::Success();
         const detail::DemoData data = detail::MakeDemoData(today);
@@ -614,6 +617,7 @@ DbResult PlantDatabase::LoadPlan(const Date& day, const std::vector<Text>& onlyI
     State& state = *state_;
     DbResult outcome = InTransaction(*c, false, [&]() -> DbResult {
         state.Report("Finding the period", 0);
+        if (state.cancelled) return Cancelled();
         Date period;
         if (DbResult r = FindPeriod(*c, day, period); !r) return r;
         report.periodStart = period;
@@ -649,6 +653,7 @@ DbResult PlantDatabase::LoadPlan(const Date& day, const std::vector<Text>& onlyI
         std::vector<std::unique_ptr<Production>> owned;
         DbResult bad;
         state.Report("Reading productions", 0);
+        if (state.cancelled) return Cancelled();
         DbResult r = c->Query("SELECT id, name, price, cost FROM productions", {}, [&](const Row& row) {
             Text key = KeyOf(row.Text(0));
             auto found = limits.find(key);
@@ -679,6 +684,7 @@ DbResult PlantDatabase::LoadPlan(const Date& day, const std::vector<Text>& onlyI
                                          "): production " + ToUtf8(l.id) + " is not in table productions.");
 
         state.Report("Reading materials", 0);
+        if (state.cancelled) return Cancelled();
         std::unordered_map<Text, MaterialRow> materials;
         r = c->Query("SELECT id, name, price FROM materials", {}, [&](const Row& row) {
             MaterialRow m;
@@ -711,16 +717,15 @@ DbResult PlantDatabase::LoadPlan(const Date& day, const std::vector<Text>& onlyI
 
         // The bill of materials in one pass over the table: the big read.
         state.Report("Reading ingredients", 0);
+        if (state.cancelled) return Cancelled();
         std::unordered_map<std::string, MaterialRow*, TextHash, std::equal_to<>> materialByRawId;
         std::string lastProductionRaw;
         Pending* lastProduction = nullptr;
         bool haveLast = false;  // rows of one production mostly come together
         int64_t rows = 0;
         r = c->QueryMany("SELECT production_id, material_id, amount_per_unit FROM ingredients", [&](const Row& row) {
-            if (++rows % kProgressEvery == 0) {
-                state.Report("Reading ingredients", rows);
-                if (state.cancelled) return false;
-            }
+            if (++rows % kProgressEvery == 0) state.Report("Reading ingredients", rows);
+            if (state.cancelled.load(std::memory_order_relaxed)) return false;
             const std::string_view productionRaw = row.Text(0);
             if (!haveLast || productionRaw != lastProductionRaw) {
                 auto found = productions.find(KeyOf(productionRaw));

@@ -226,7 +226,7 @@ TEST_P(PlantDatabaseTest, RefusesRowsAPlanCannotHold) {
         const char* message;
     } cases[] = {
         {"UPDATE ingredients SET amount_per_unit = 1e40 WHERE production_id = 'P1' AND material_id = 'M1'",
-         "Table ingredients, key (P1, M1), column amount_per_unit: 1.0000000000000001e+40 is more than a plan can hold."},
+         "Table ingredients, key (P1, M1), column amount_per_unit: 1e+40 is more than a plan can hold."},
         {"UPDATE production_limits SET maximum = 70000 WHERE production_id = 'P2'",
          "Table production_limits, key (P2, 2026-01-05), column maximum: 70000 is not a whole number from 0 to "
          "65535, as a plan holds."},
@@ -234,9 +234,9 @@ TEST_P(PlantDatabaseTest, RefusesRowsAPlanCannotHold) {
          "Table production_limits, key (P1, 2026-01-05), column minimum: -1 is not a whole number from 0 to 65535, "
          "as a plan holds."},
         {"UPDATE productions SET cost = -4e38 WHERE id = 'P2'",
-         "Table productions, key (P2), column cost: -3.9999999999999998e+38 is more than a plan can hold."},
+         "Table productions, key (P2), column cost: -4e+38 is more than a plan can hold."},
         {"UPDATE material_stock SET available = 1e300 WHERE material_id = 'M2'",
-         "Table material_stock, key (M2, 2026-01-05), column available: 1.0000000000000001e+300 is more than a plan "
+         "Table material_stock, key (M2, 2026-01-05), column available: 1e+300 is more than a plan "
          "can hold."},
     };
     for (const auto& c : cases) {

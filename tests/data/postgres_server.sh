@@ -57,7 +57,7 @@ start)
     -o "-k $dir -c listen_addresses='' -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=60" \
     start >/dev/null || { cat "$dir/server.log" >&2; false; }
   "${as_server[@]}" "$bindir/psql" -h "$dir" -U postgres -d postgres -q -v ON_ERROR_STOP=1 \
-    -c "CREATE ROLE tarnwick_password LOGIN PASSWORD 'right-password'" >/dev/null
+    -c "CREATE ROLE tarnwick_password LOGIN PASSWORD 'right-password'" -c "CREATE DATABASE tarnwick_tests" >/dev/null
   echo "$dir" >"$record"
   ;;
 stop)

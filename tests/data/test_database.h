@@ -33,6 +33,8 @@ inline std::string PostgresServerFolder() {
 // the code under test, to set up what that code must cope with.
 class TestDatabase {
 public:
+    static constexpr const char* kDatabase = "tarnwick_tests";  // made by postgres_server.sh
+
     explicit TestDatabase(Backend backend) : backend_(backend) {
         if (backend == Backend::SQLite) {
             target_ = folder_.File("plant.db");
@@ -45,13 +47,15 @@ public:
             return;
         }
         static std::atomic<int> counter{0};
-        name_ = "tarnwick_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-        Admin("DROP DATABASE IF EXISTS " + name_);
-        Admin("CREATE DATABASE " + name_);
-        target_ = "postgresql://postgres@/" + name_ + "?host=" + server_;
+        // A schema of its own in the one test database: far quicker to make than a
+        // database, and it shows that the tables are found through the search_path.
+        name_ = "test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+        Admin("DROP SCHEMA IF EXISTS " + name_ + " CASCADE; CREATE SCHEMA " + name_);
+        target_ = "postgresql://postgres@/" + std::string(kDatabase) + "?host=" + server_ +
+                  "&options=-csearch_path%3D" + name_ + "&application_name=" + name_;
     }
     ~TestDatabase() {
-        if (!name_.empty()) Admin("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
+        if (!name_.empty()) Admin("DROP SCHEMA IF EXISTS " + name_ + " CASCADE");
     }
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;
@@ -73,10 +77,10 @@ public:
         EXPECT_TRUE(Run(query, &value, error)) << query << ": " << error;
         return value;
     }
-    // Ends every session on this database but the caller's own: the server going away
+    // Ends every session of this test but the caller's own: the server going away
     // under the code under test, without stopping it for the tests running beside.
     void TerminateSessions() {
-        Admin("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + name_ +
+        Admin("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = '" + name_ +
               "' AND pid <> pg_backend_pid()");
     }
 
@@ -97,7 +101,8 @@ private:
             sqlite3_close(db);
             return ok;
         }
-        PGconn* conn = PQconnectdb(("host=" + server_ + " user=postgres dbname=" + name_).c_str());
+        PGconn* conn = PQconnectdb(("host=" + server_ + " user=postgres dbname=" + kDatabase +
+                                    " options=-csearch_path=" + name_).c_str());
         PGresult* result = PQexec(conn, sql.c_str());
         const ExecStatusType status = PQresultStatus(result);
         const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
@@ -108,7 +113,7 @@ private:
         return ok;
     }
     void Admin(const std::string& sql) {
-        PGconn* conn = PQconnectdb(("host=" + server_ + " user=postgres dbname=postgres").c_str());
+        PGconn* conn = PQconnectdb(("host=" + server_ + " user=postgres dbname=" + kDatabase).c_str());
         PGresult* result = PQexec(conn, sql.c_str());
         const ExecStatusType status = PQresultStatus(result);
         EXPECT_TRUE(status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) << sql << ": " << PQerrorMessage(conn);
