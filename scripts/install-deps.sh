@@ -13,6 +13,9 @@ packages=(
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
   # CBC's pkg-config file links zlib, bzip2 and LAPACK without its package pulling in zlib's.
   coinor-libcbc-dev zlib1g-dev libbz2-dev liblapack-dev
+  # The plant database: SQLite and PostgreSQL's client library; the sqlite3 and psql
+  # programs are the benchmarks' baselines; the PostgreSQL server is started by the tests.
+  libsqlite3-dev libpq-dev sqlite3 postgresql postgresql-client
   # Peers of the solver tests and benchmarks, and PDF reading for the print tests.
   coinor-cbc glpk-utils poppler-utils
   libexpat1-dev clang libclang-rt-14-dev

@@ -6,6 +6,7 @@
 
 #include "build_config.h"
 #include "command.h"
+#include "db_commands.h"
 #ifdef TARNWICK_HAVE_SOLVER
 #include "solve_commands.h"
 #endif
@@ -16,6 +17,7 @@ namespace {
 
 std::vector<Command> AllCommands() {
     std::vector<Command> commands = PlanCommands();
+    for (const Command& command : DatabaseCommands()) commands.push_back(command);
 #ifdef TARNWICK_HAVE_SOLVER
     for (const Command& command : SolveCommands()) commands.push_back(command);
 #endif
@@ -42,6 +44,7 @@ void PrintUsage(std::FILE* out, const std::vector<Command>& commands) {
                       "  --json writes a line for the sweep, then a line per step as it is solved. The plan\n"
                       "  file is not changed. Exit status as solve's, for the worst step.\n");
 #endif
+    PrintDatabaseUsage(out);
 }
 
 }  // namespace

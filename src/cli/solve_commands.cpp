@@ -735,6 +735,15 @@ int Sweep(const std::vector<std::string>& args) {
 
 }  // namespace
 
+SolveResult SolveAsSolveDoes(const Plan& plan, std::string& text) {
+    void (*previous)(int) = std::signal(SIGINT, OnInterrupt);
+    const solver::PlanModel model = solver::BuildModel(plan);
+    SolveResult result = solver::Solve(model, solver::SolveOptions(), &interrupted);
+    std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
+    text = ResultText(model, result);
+    return result;
+}
+
 std::vector<Command> SolveCommands() {
     return {
         {"solve", "solve PLAN.tkw [--json | --csv | --progress=json-lines] [--time-limit SECONDS]",

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "command.h"
+#include "solver/plan_solver.h"
 
 namespace tarnwick::cli {
 
@@ -12,5 +13,9 @@ inline constexpr int kExitStoppedWithoutPlan = 5;  // stopped before any plan wa
 
 // The solver's commands: solve, export-lp, export-mps.
 std::vector<Command> SolveCommands();
+
+// Solves `plan` as `solve` does (Ctrl-C stops the search with the best plan found);
+// `text` receives what `solve` prints for the result. For commands that act on it.
+solver::SolveResult SolveAsSolveDoes(const Plan& plan, std::string& text);
 
 }  // namespace tarnwick::cli

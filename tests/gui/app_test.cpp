@@ -120,7 +120,8 @@ void AppTest::planMenuCommandsAndAccelerators() {
     QCOMPARE(fx.Frame().CurrentMenuId(), 130);
     const QMenuBar* bar = fx.Frame().menuBar();
     QCOMPARE(MenuTitles(bar), (QStringList{"&File", "&Edit", "&Plan", "&View", "&Window", "&Help"}));
-    QCOMPARE(ItemTexts(Popup(bar, "&Plan")), (QStringList{"&Materials...", "&Solve\tF5", "&What-If..."}));
+    QCOMPARE(ItemTexts(Popup(bar, "&Plan")), (QStringList{"&Materials...", "&Solve\tF5", "&What-If...",
+                                                           "&Publish to Database...", "&Database Settings..."}));
     QCOMPARE(ItemTexts(Popup(bar, "&File")),
              (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Close", "&Save\tCtrl+S", "Save &As...",
                           "&Print...\tCtrl+P", "Print Pre&view", "&Export PDF...", "Recent File", "E&xit"}));
@@ -133,7 +134,8 @@ void AppTest::planMenuCommandsAndAccelerators() {
     for (int enabled : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_CLOSE, ID_WINDOW_NEW, ID_WINDOW_SPLIT, ID_FILE_PRINT,
                         ID_FILE_PRINT_PREVIEW, ID_FILE_EXPORT_PDF, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE})
         QVERIFY2(fx.Frame().ActionFor(enabled)->isEnabled(), qPrintable(QString::number(enabled)));
-    for (int disabled : {ID_EDIT_UNDO, ID_EDIT_REDO, ID_VIEW_AUTOARRANGE})
+    // Publish waits for a solve.
+    for (int disabled : {ID_EDIT_UNDO, ID_EDIT_REDO, ID_VIEW_AUTOARRANGE, ID_PLAN_PUBLISH})
         QVERIFY2(!fx.Frame().ActionFor(disabled)->isEnabled(), qPrintable(QString::number(disabled)));
 
     const auto keys = [&fx](int command) { return fx.Frame().ActionFor(command)->shortcuts(); };

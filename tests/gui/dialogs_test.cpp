@@ -8,7 +8,6 @@
 
 #include "dialogs/cdlg_historydata.h"
 #include "dialogs/cdlgperiod.h"
-#include "gui_build_config.h"
 #include "platform/dialog_builder.h"
 #include "support/test_environment.h"
 
@@ -78,7 +77,13 @@ void DialogsTest::databaseBoxEnablesTheSettingsButton() {
     TestEnvironment env;
     CDLGPERIOD dialog;
     QList<bool> states;
+    QStringList nested;
     env.dialogAnswer = [&](QDialog& shown) {
+        // "Database Settings" opens its own dialog, answered here with Cancel.
+        if (!qobject_cast<CDLGPERIOD*>(&shown)) {
+            nested << shown.windowTitle();
+            return platform::kIdCancel;
+        }
         auto& d = static_cast<CDLGPERIOD&>(shown);
         auto* box = d.ControlAs<QCheckBox>(CDLGPERIOD::IDC_FROM_DATABASE);
         box->click();
@@ -92,9 +97,11 @@ void DialogsTest::databaseBoxEnablesTheSettingsButton() {
     QCOMPARE(dialog.DoModal(), platform::kIdOk);
     QCOMPARE(states, (QList<bool>{true, true, false, false}));
     QVERIFY(!dialog.fromDatabase);
-    QCOMPARE(env.messages, QStringList{"Pleast contact the author(" TARNWICK_CONTACT ") to implement database part."});
-    QCOMPARE(env.messageRequests[0].icon, platform::MessageIcon::Information);
-    QCOMPARE(env.messageRequests[0].caption, QStringLiteral("Tarnwick"));
+    QCOMPARE(nested, QStringList{"Database Settings"});
+    QVERIFY(env.messages.isEmpty());
+    // Cleared again, the dialog is its template's size.
+    const platform::DialogBuilder units(dialog.Template());
+    QCOMPARE(dialog.size(), QSize(units.ToPixelsX(291), units.ToPixelsY(164)));
 }
 
 void DialogsTest::okTakesNameAndStartingDate_data() {

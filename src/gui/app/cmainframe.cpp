@@ -23,6 +23,7 @@
 #include "app/ctarnwickapp.h"
 #include "app/menus.h"
 #include "app/toolbar_images.h"
+#include "database/plan_database_commands.h"
 #include "platform/document.h"
 #include "platform/document_template.h"
 #include "platform/mdi_child_frame.h"
@@ -98,6 +99,10 @@ CMainFrame::CMainFrame(CTarnwickApp& app) : m_app(app) {
               [this](platform::CommandState& state) { state.enabled = m_solver && m_solver->CanSolve(); });
     OnCommand(ID_PLAN_WHAT_IF, [this] { m_solver->WhatIfActivePlan(); },
               [this](platform::CommandState& state) { state.enabled = m_solver && m_solver->HasActivePlan(); });
+    OnCommand(ID_PLAN_DATABASE_SETTINGS, [this] { plan_database::ShowDatabaseSettings(this); });
+    OnCommand(ID_PLAN_PUBLISH, [this] {
+        if (CTarnwickDoc* document = ActiveDocument()) plan_database::Publish(*document, this);
+    }, [this](platform::CommandState& state) { state.enabled = plan_database::CanPublish(ActiveDocument()); });
 }
 
 CMainFrame::~CMainFrame() {
@@ -164,9 +169,13 @@ void CMainFrame::SaveWindowPlacement() {
     platform::WriteProfileBinary(kWorkspaceSection, kWindowPlacementEntry, saveGeometry());
 }
 
-const tarnwick::Plan* CMainFrame::ActivePlan() const {
+CTarnwickDoc* CMainFrame::ActiveDocument() const {
     platform::MdiChildFrame* frame = ActiveChildFrame();
-    auto* doc = frame ? qobject_cast<CTarnwickDoc*>(frame->GetDocument()) : nullptr;
+    return frame ? qobject_cast<CTarnwickDoc*>(frame->GetDocument()) : nullptr;
+}
+
+const tarnwick::Plan* CMainFrame::ActivePlan() const {
+    const CTarnwickDoc* doc = ActiveDocument();
     return doc ? &doc->plan : nullptr;
 }
 

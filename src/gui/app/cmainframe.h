@@ -15,6 +15,7 @@ struct Plan;
 }
 
 class CTarnwickApp;
+class CTarnwickDoc;
 class SolveController;
 class QLabel;
 class QMdiArea;
@@ -74,7 +75,8 @@ private:
     void UpdateTitle();
     void ActivateNextPane(bool forward);
     void OnRecentFile(int command);
-    // The plan of the active plan window, or null.
+    // The document and plan of the active plan window, or null.
+    CTarnwickDoc* ActiveDocument() const;
     const tarnwick::Plan* ActivePlan() const;
     // Size and position: as stored at the last close, else most of the screen.
     void RestoreWindowPlacement();

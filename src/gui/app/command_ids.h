@@ -29,3 +29,7 @@ inline constexpr int ID_VIEW_APPLOOK_LAST = 219;
 inline constexpr int ID_PLAN_SOLVE = 32790;
 // Solves the active plan over a range of one input and charts the total profit.
 inline constexpr int ID_PLAN_WHAT_IF = 32796;
+// Chooses the plant database (also the plan settings dialog's "Database Settings").
+inline constexpr int ID_PLAN_DATABASE_SETTINGS = 32840;
+// Writes the numbers to make of the active plan's solve result into the database.
+inline constexpr int ID_PLAN_PUBLISH = 32841;

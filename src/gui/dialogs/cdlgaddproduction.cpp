@@ -3,9 +3,12 @@
 
 #include <QTreeWidget>
 
+#include "database/database_progress.h"
+#include "database/plant_access.h"
 #include "dialogs/cdlg_historydata.h"
 #include "dialogs/entry_message.h"
 #include "dialogs/resource_list.h"
+#include "platform/dialog_builder.h"
 #include "platform/text_edge.h"
 #include "platform/window_message.h"
 #include "rules/entry_rules.h"
@@ -29,10 +32,20 @@ constexpr int kHistoryData = 1035;
 // What a checked database box disables: price, cost and the resources.
 constexpr int kDatabaseControls[] = {1016, kPriceEdit, 1017, kCostEdit, 1025, kResourceList, kAddResource,
                                      kRemoveResource};
+
+// Below the buttons: the progress line of the database work.
+constexpr int kProgressX = 7, kProgressY = 347, kProgressWidth = 257, kProgressHeight = 24;
+
+const QString kRetrieving = QStringLiteral("Retrieving production %1 from the database...");
 }  // namespace
 
+const QString CDLGAddProduction::kNotInDatabase =
+    QStringLiteral("The database has no production %s. Nothing was added.");
+const QString CDLGAddProduction::kNoIngredientsInDatabase =
+    QStringLiteral("The database lists no ingredients of production %s. Nothing was added.");
+
 const platform::DialogTemplate kAddProductionTemplate{
-    314, QStringLiteral("Add Production"), 271, 357,
+    314, QStringLiteral("Add Production"), 271, 377,
     {
         {1028, ControlKind::Label, QStringLiteral("ID"), 21, 14, 9, 11},
         {kIdEdit, ControlKind::Edit, QString(), 36, 12, 54, 14},
@@ -60,16 +73,24 @@ const platform::DialogTemplate kAddProductionTemplate{
     }};
 
 CDLGAddProduction::CDLGAddProduction(QWidget* parent)
-    : TemplateDialog(kAddProductionTemplate, parent), resourceDialog(this) {}
+    : TemplateDialog(kAddProductionTemplate, parent), resourceDialog(this) {
+    progress_ = new DatabaseProgressLine(this);
+    progress_->Watch(task_);
+}
 
 CDLGAddProduction::~CDLGAddProduction() = default;
 
 void CDLGAddProduction::OnInitDialog() {
+    const platform::DialogBuilder units(Template());
+    progress_->setGeometry(units.ToPixels(kProgressX, kProgressY, kProgressWidth, kProgressHeight));
     if (auto* list = ControlAs<QTreeWidget>(kResourceList)) SetUpResourceList(*list);
     SetChecked(kDatabaseBox, false);
 }
 
 void CDLGAddProduction::Reset() {
+    task_.Cancel();
+    progress_->ShowStatus(QString());
+    EnableControl(platform::kIdOk, true);
     pendingProduction.reset();
     if (auto* list = ControlAs<QTreeWidget>(kResourceList)) list->clear();
     SetChecked(kDatabaseBox, false);
@@ -91,13 +112,15 @@ void CDLGAddProduction::OnCommand(int id) {
         break;
     case kAddResource: AddResource(); break;
     case kRemoveResource: RemoveResource(); break;
-    case kHistoryData: {
-        CDLG_HISTORYDATA history(this);
-        history.DoModal();
-        break;
-    }
+    case kHistoryData: ShowHistoryData(); break;
     default: break;
     }
+}
+
+void CDLGAddProduction::ShowHistoryData() {
+    CDLG_HISTORYDATA history(this);
+    history.productionId = ControlText(kIdEdit).trimmed();
+    history.DoModal();
 }
 
 void CDLGAddProduction::AddResource() {
@@ -116,7 +139,7 @@ void CDLGAddProduction::RemoveResource() {
 }
 
 void CDLGAddProduction::OnOK() {
-    if (!pendingProduction) return;
+    if (!pendingProduction || task_.IsRunning()) return;
     auto* list = ControlAs<QTreeWidget>(kResourceList);
     const tarnwick::AddProductionEntries entries{
         platform::ToText(ControlText(kIdEdit)),
@@ -144,12 +167,65 @@ void CDLGAddProduction::OnOK() {
         ShowEntryMessage(outcome.message);
         return;
     }
-    production.label = ProductionLabel(production);
+    // With no database set up the box means demo values, which the tree view gives.
+    if (fromDatabase && !plant::CurrentTarget().target.isEmpty()) {
+        RetrieveFromDatabase();
+        return;
+    }
+    HandOver();
+}
+
+void CDLGAddProduction::HandOver() {
+    pendingProduction->label = ProductionLabel(*pendingProduction);
     platform::PostWindowMessage(owner, WM_PRODUCTION_ADDED, reinterpret_cast<quintptr>(&pendingProduction));
     EndDialog(platform::kIdOk);
 }
 
+void CDLGAddProduction::RetrieveFromDatabase() {
+    const QString id = platform::ToQString(pendingProduction->id);
+    const QDate period = databasePeriod;
+    EnableControl(platform::kIdOk, false);
+    connect(&task_, &DatabaseTask::ended, this, [this] { EnableControl(platform::kIdOk, true); },
+            Qt::SingleShotConnection);
+    RunDatabaseWork<RetrievedProduction>(
+        task_, kRetrieving.arg(id), plant::CurrentTarget(),
+        [id, period](const DatabaseTarget& target, const DatabaseTask::CancelFlag& cancel) {
+            return plant::RetrieveProduction(target, id, period, cancel);
+        },
+        [this, id](RetrievedProduction answer) {
+            EnableControl(platform::kIdOk, true);
+            // The dialog was reset or cancelled meanwhile: the answer has nowhere to go.
+            if (!pendingProduction || platform::ToQString(pendingProduction->id) != id) return;
+            QString failure;
+            if (!answer.Ok()) failure = answer.failure;
+            else if (!answer.found) failure = platform::FormatMessage(kNotInDatabase, id);
+            else if (answer.production->ingredients.count == 0)
+                failure = platform::FormatMessage(kNoIngredientsInDatabase, id);
+            if (!failure.isEmpty()) {
+                progress_->ShowStatus(failure);
+                platform::ShowMessage(failure);
+                return;
+            }
+            tarnwick::Production& production = *pendingProduction;
+            tarnwick::Production& retrieved = *answer.production;
+            production.price = retrieved.price;
+            production.cost = retrieved.cost;
+            if (answer.hasLimits) {
+                production.minimum = retrieved.minimum;
+                production.maximum = retrieved.maximum;
+            }
+            // The database's bill of materials replaces any resource added by hand.
+            production.ingredients.Clear();
+            while (tarnwick::Material* ingredient = retrieved.ingredients.head) {
+                retrieved.ingredients.Unlink(ingredient);
+                production.ingredients.Add(ingredient);
+            }
+            HandOver();
+        });
+}
+
 void CDLGAddProduction::OnCancel() {
+    task_.Cancel();
     pendingProduction.reset();
     EndDialog(platform::kIdCancel);
 }

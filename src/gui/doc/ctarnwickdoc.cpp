@@ -10,6 +10,7 @@
 #include "doc/recovery_keeper.h"
 #include "export/workbook.h"
 #include "model/demo_plan.h"
+#include "model/plan_copy.h"
 #include "planfile/plan_file.h"
 #include "platform/modal.h"
 #include "platform/text_edge.h"
@@ -27,6 +28,18 @@ const QString CTarnwickDoc::kOpeningFailed = QStringLiteral("Opening %s failed."
 const QString CTarnwickDoc::kParsingFailed = QStringLiteral("Parsing %s failed.");
 const QString CTarnwickDoc::kSaveFailed =
     QStringLiteral("Failed to save file as %s. Maiby it is opened in another application.");
+
+namespace {
+
+// The load's warnings in one message, the first few of a long list.
+QString LoadWarningsText(const QStringList& warnings) {
+    constexpr qsizetype kShown = 10;
+    QStringList lines = warnings.mid(0, kShown);
+    if (warnings.size() > kShown) lines.append(QStringLiteral("... and %1 more.").arg(warnings.size() - kShown));
+    return lines.join(u'\n');
+}
+
+}  // namespace
 
 CTarnwickDoc::CTarnwickDoc()
     : recovery_(new RecoveryKeeper(*this)), fileGuard_(new PlanFileGuard(*this)) {
@@ -94,7 +107,18 @@ bool CTarnwickDoc::OnNewDocument() {
     name.replace(u'/', u'-');
     plan.name = ToText(name);
     SetTitle(name);
-    if (settingsDialog.fromDatabase) tarnwick::GenerateDemoPlan(plan, tarnwick::SharedRandomSource());
+    if (settingsDialog.loadedPlan) {
+        tarnwick::CopyPlan(*settingsDialog.loadedPlan, plan);
+        settingsDialog.loadedPlan.reset();
+        plan.name = ToText(name);
+        databasePeriod = settingsDialog.periodStart;
+        // Before the notification, so that the views are built once the plan is complete.
+        if (!settingsDialog.loadWarnings.isEmpty())
+            ShowMessage(LoadWarningsText(settingsDialog.loadWarnings), platform::MessageIcon::Information);
+    } else if (settingsDialog.fromDatabase) {
+        // No database set up: demo data, as always.
+        tarnwick::GenerateDemoPlan(plan, tarnwick::SharedRandomSource());
+    }
     platform::PostWindowMessage(listView, WM_PLAN_LOADED);
     SetModifiedFlag(true);
     return true;

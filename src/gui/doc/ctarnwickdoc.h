@@ -3,6 +3,7 @@
 // One plan from New or Open to its close: owns the plan and the plan settings dialog,
 // knows the views it notifies (by posted window messages), and saves the plan file
 // with its workbook (Save, Save As, and the save when a modified plan closes).
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QUndoStack>
@@ -35,6 +36,9 @@ public:
     CTarnwickView* listView = nullptr;
     CDLGPERIOD settingsDialog;
     QString savePath;
+    // The period a plan loaded from the database was loaded for; invalid for any
+    // other plan. Add Production takes minimum and maximum for it.
+    QDate databasePeriod;
 
     // Views register when they are created and leave when they are destroyed, so a
     // closed second window ("New Window") never stays the target of a message.

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTreeWidget>
 
 namespace platform {
@@ -46,6 +47,8 @@ QWidget* MakeControl(const DialogControl& control, QDialog& dialog) {
     }
     case ControlKind::AutoCheckBox:
         return new QCheckBox(control.caption, &dialog);
+    case ControlKind::AutoRadioButton:
+        return new QRadioButton(control.caption, &dialog);
     case ControlKind::ListView: {
         auto* list = new QTreeWidget(&dialog);
         list->setRootIsDecorated(false);

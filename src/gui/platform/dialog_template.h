@@ -27,6 +27,7 @@ enum class ControlKind {
     PushButton,     // QPushButton
     DefPushButton,  // QPushButton, the default button (Enter presses it)
     AutoCheckBox,   // QCheckBox, toggles itself
+    AutoRadioButton,  // QRadioButton; the dialog's radio buttons form one group
     ListView,       // QTreeWidget in report style: header, rows, no tree decoration
     DatePicker,     // QDateEdit, short date, calendar drop-down, today's date at start
     Icon,           // QLabel showing the application's icon

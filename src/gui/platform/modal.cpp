@@ -86,7 +86,8 @@ std::optional<QString> AskText(const TextRequest& request) {
     if (Hooks().textInput) return Hooks().textInput(request);
     bool ok = false;
     const QString text = QInputDialog::getText(QApplication::activeWindow(), kApplicationTitle, request.label,
-                                               QLineEdit::Normal, request.text, &ok);
+                                               request.secret ? QLineEdit::Password : QLineEdit::Normal,
+                                               request.text, &ok);
     if (!ok) return std::nullopt;
     return text;
 }

@@ -73,6 +73,7 @@ struct PopupMenuRequest {
 struct TextRequest {
     QString label;  // what is asked, above the entry
     QString text;   // the entry's text at first
+    bool secret = false;  // a password: the entry shows no characters
 };
 
 struct ModalHooks {

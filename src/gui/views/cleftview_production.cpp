@@ -33,6 +33,7 @@ void CLeftView::WireProductionDialogs() {
 void CLeftView::OnAddProduction() {
     if (!m_addDlg.HasWindow()) m_addDlg.Create(this);
     m_addDlg.Reset();
+    m_addDlg.databasePeriod = GetDocument()->databasePeriod;
     m_addDlg.show();
     m_addDlg.raise();
     m_addDlg.activateWindow();

@@ -1,0 +1,338 @@
+// SPDX-License-Identifier: MIT
+#include <libpq-fe.h>
+#include <poll.h>
+
+#include <charconv>
+#include <chrono>
+#include <map>
+#include <mutex>
+
+#include "connection.h"
+
+namespace tarnwick::data::detail {
+
+namespace {
+
+// libpq's messages run over several lines (a hint follows); the user gets the first.
+std::string FirstLine(const char* message) {
+    std::string text = message ? message : "";
+    if (const size_t end = text.find('\n'); end != std::string::npos) text.resize(end);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+bool ParseNumber(std::string_view text, double& value) {
+    if (text.empty()) return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+class ResultRow final : public Row {
+public:
+    ResultRow(const PGresult* result, int row) : result_(result), row_(row) {}
+    bool IsNull(int column) const override { return PQgetisnull(result_, row_, column) != 0; }
+    std::string_view Text(int column) const override {
+        return {PQgetvalue(result_, row_, column), static_cast<size_t>(PQgetlength(result_, row_, column))};
+    }
+    bool Number(int column, double& value) const override { return !IsNull(column) && ParseNumber(Text(column), value); }
+
+private:
+    const PGresult* result_;
+    int row_;
+};
+
+// One line of COPY's text format: fields split by tabs, \N for NULL, backslash escapes.
+class CopyRow final : public Row {
+public:
+    void Parse(const char* data, size_t size) {
+        size_t field = 0;
+        auto start = [&] {
+            if (fields_.size() <= field) fields_.emplace_back();
+            fields_[field].clear();
+            nulls_.resize(fields_.size());
+            nulls_[field] = false;
+        };
+        start();
+        for (size_t i = 0; i < size; ++i) {
+            const char c = data[i];
+            if (c == '\n') break;
+            if (c == '\t') {
+                ++field;
+                start();
+                continue;
+            }
+            if (c != '\\' || i + 1 >= size) {
+                fields_[field] += c;
+                continue;
+            }
+            const char e = data[++i];
+            switch (e) {
+            case 'N': nulls_[field] = true; break;
+            case 'b': fields_[field] += '\b'; break;
+            case 'f': fields_[field] += '\f'; break;
+            case 'n': fields_[field] += '\n'; break;
+            case 'r': fields_[field] += '\r'; break;
+            case 't': fields_[field] += '\t'; break;
+            case 'v': fields_[field] += '\v'; break;
+            default:
+                if (e >= '0' && e <= '7') {
+                    int value = e - '0';
+                    for (int k = 0; k < 2 && i + 1 < size && data[i + 1] >= '0' && data[i + 1] <= '7'; ++k)
+                        value = value * 8 + (data[++i] - '0');
+                    fields_[field] += static_cast<char>(value);
+                } else {
+                    fields_[field] += e;
+                }
+            }
+        }
+        count_ = field + 1;
+    }
+    bool IsNull(int column) const override { return Column(column) >= count_ || nulls_[Column(column)]; }
+    std::string_view Text(int column) const override {
+        return IsNull(column) ? std::string_view() : std::string_view(fields_[Column(column)]);
+    }
+    bool Number(int column, double& value) const override { return !IsNull(column) && ParseNumber(Text(column), value); }
+
+private:
+    static size_t Column(int column) { return static_cast<size_t>(column); }
+    std::vector<std::string> fields_;
+    std::vector<bool> nulls_;
+    size_t count_ = 0;
+};
+
+class PostgresConnection final : public Connection {
+public:
+    PostgresConnection(PGconn* conn, const std::atomic<bool>& cancelled)
+        : conn_(conn), cancel_(PQgetCancel(conn)), cancelled_(cancelled) {}
+    ~PostgresConnection() override {
+        {
+            std::lock_guard lock(mutex_);
+            if (cancel_) PQfreeCancel(cancel_);
+            cancel_ = nullptr;
+        }
+        PQfinish(conn_);
+    }
+
+    DatabaseKind Kind() const override { return DatabaseKind::PostgreSQL; }
+
+    DbResult Execute(std::string_view sql, const std::vector<SqlValue>& params) override {
+        return Query(sql, params, [](const Row&) { return true; });
+    }
+
+    DbResult ExecuteScript(std::string_view sql) override {
+        PGresult* result = PQexec(conn_, std::string(sql).c_str());
+        DbResult outcome = Check(result, PGRES_COMMAND_OK);
+        PQclear(result);
+        return outcome;
+    }
+
+    DbResult Query(std::string_view sql, const std::vector<SqlValue>& params, const RowFunction& onRow) override {
+        std::string name;
+        if (DbResult prepared = Prepare(sql, static_cast<int>(params.size()), name); !prepared) return prepared;
+        std::vector<std::string> texts(params.size());
+        std::vector<const char*> values(params.size(), nullptr);
+        for (size_t i = 0; i < params.size(); ++i) {
+            const SqlValue& p = params[i];
+            switch (p.type) {
+            case SqlValue::Type::Null: continue;
+            case SqlValue::Type::Text: texts[i] = p.text; break;
+            case SqlValue::Type::Real: {
+                char buffer[32];
+                const auto end = std::to_chars(buffer, buffer + sizeof buffer, p.real).ptr;
+                texts[i].assign(buffer, end);
+                break;
+            }
+            case SqlValue::Type::Integer: texts[i] = std::to_string(p.integer); break;
+            }
+            values[i] = texts[i].c_str();
+        }
+        PGresult* result = PQexecPrepared(conn_, name.c_str(), static_cast<int>(values.size()), values.data(),
+                                          nullptr, nullptr, 0);
+        const ExecStatusType status = PQresultStatus(result);
+        DbResult outcome = Check(result, status == PGRES_TUPLES_OK ? PGRES_TUPLES_OK : PGRES_COMMAND_OK);
+        if (outcome && status == PGRES_TUPLES_OK) {
+            const int rows = PQntuples(result);
+            for (int r = 0; r < rows; ++r) {
+                if (!onRow(ResultRow(result, r))) {
+                    outcome = DbResult::Failure("Cancelled.", DbCode::Cancelled);
+                    break;
+                }
+            }
+        }
+        PQclear(result);
+        return outcome;
+    }
+
+    DbResult QueryMany(std::string_view sql, const RowFunction& onRow) override {
+        const std::string copy = "COPY (" + std::string(sql) + ") TO STDOUT";
+        PGresult* result = PQexec(conn_, copy.c_str());
+        if (PQresultStatus(result) != PGRES_COPY_OUT) {
+            DbResult outcome = Check(result, PGRES_COPY_OUT);
+            PQclear(result);
+            return outcome;
+        }
+        PQclear(result);
+        CopyRow row;
+        bool stopped = false;
+        for (;;) {
+            char* buffer = nullptr;
+            const int size = PQgetCopyData(conn_, &buffer, 0);
+            if (size < 0) break;
+            if (!stopped) {
+                row.Parse(buffer, static_cast<size_t>(size));
+                if (!onRow(row)) {
+                    stopped = true;
+                    Interrupt();
+                }
+            }
+            PQfreemem(buffer);
+        }
+        DbResult outcome = DbResult::Success();
+        while (PGresult* last = PQgetResult(conn_)) {
+            if (outcome) outcome = Check(last, PGRES_COMMAND_OK);
+            PQclear(last);
+        }
+        if (stopped) return DbResult::Failure("Cancelled.", DbCode::Cancelled);
+        if (outcome && PQstatus(conn_) == CONNECTION_BAD) return Lost();
+        return outcome;
+    }
+
+    DbResult BeginRead() override { return ExecuteScript("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"); }
+    DbResult BeginWrite() override { return ExecuteScript("BEGIN"); }
+    DbResult Commit() override { return ExecuteScript("COMMIT"); }
+    void Rollback() override {
+        if (PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) != PQTRANS_IDLE) PQclear(PQexec(conn_, "ROLLBACK"));
+    }
+
+    void Interrupt() override {
+        std::lock_guard lock(mutex_);
+        if (!cancel_) return;
+        char error[256];
+        PQcancel(cancel_, error, sizeof error);
+    }
+
+private:
+    DbResult Prepare(std::string_view sql, int parameters, std::string& name) {
+        if (auto found = statements_.find(sql); found != statements_.end()) {
+            name = found->second;
+            return DbResult::Success();
+        }
+        name = "tarnwick_" + std::to_string(statements_.size() + 1);
+        PGresult* result = PQprepare(conn_, name.c_str(), std::string(sql).c_str(), parameters, nullptr);
+        DbResult outcome = Check(result, PGRES_COMMAND_OK);
+        PQclear(result);
+        if (outcome) statements_.emplace(std::string(sql), name);
+        return outcome;
+    }
+
+    DbResult Lost() const {
+        return DbResult::Failure("The connection to the server was lost: " + FirstLine(PQerrorMessage(conn_)));
+    }
+
+    DbResult Check(const PGresult* result, ExecStatusType expected) const {
+        const ExecStatusType status = PQresultStatus(result);
+        if (result && status == expected) return DbResult::Success();
+        if (cancelled_.load()) return DbResult::Failure("Cancelled.", DbCode::Cancelled);
+        if (PQstatus(conn_) == CONNECTION_BAD || !result) return Lost();
+        const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+        if (state && std::string_view(state) == "57014") return DbResult::Failure("Cancelled.", DbCode::Cancelled);
+        const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+        if (state && std::string_view(state).starts_with("57P")) {
+            // The server is shutting down or killed this session.
+            return DbResult::Failure("The connection to the server was lost: " + FirstLine(primary));
+        }
+        return DbResult::Failure("PostgreSQL: " + (primary ? FirstLine(primary) : FirstLine(PQresultErrorMessage(result))));
+    }
+
+    PGconn* conn_;
+    std::mutex mutex_;  // Interrupt() from another thread never meets a freed cancel handle
+    PGcancel* cancel_;
+    const std::atomic<bool>& cancelled_;
+    std::map<std::string, std::string, std::less<>> statements_;
+};
+
+bool CarriesPassword(const std::string& target) {
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(target.c_str(), &error);
+    if (error) PQfreemem(error);
+    if (!options) return false;
+    bool found = false;
+    for (PQconninfoOption* o = options; o->keyword; ++o)
+        if (std::string_view(o->keyword) == "password" && o->val && *o->val) found = true;
+    PQconninfoFree(options);
+    return found;
+}
+
+}  // namespace
+
+std::unique_ptr<Connection> OpenPostgres(const std::string& target, const OpenOptions& options,
+                                         const std::atomic<bool>& cancelled, DbResult& result) {
+    char* parseError = nullptr;
+    PQconninfoOption* parsed = PQconninfoParse(target.c_str(), &parseError);
+    if (!parsed) {
+        result = DbResult::Failure("The PostgreSQL address " + target + " is not valid: " + FirstLine(parseError));
+        if (parseError) PQfreemem(parseError);
+        return nullptr;
+    }
+    PQconninfoFree(parsed);
+    if (CarriesPassword(target)) {
+        result = DbResult::Failure(
+            "A password is not taken in the database address; use ~/.pgpass, a service file or PGPASSWORD.");
+        return nullptr;
+    }
+    const std::string timeout = std::to_string(options.connectTimeoutSeconds);
+    std::vector<const char*> keywords{"dbname", "connect_timeout", "client_encoding", "fallback_application_name"};
+    std::vector<const char*> values{target.c_str(), timeout.c_str(), "UTF8", "tarnwick"};
+    if (!options.password.empty()) {
+        keywords.push_back("password");
+        values.push_back(options.password.c_str());
+    }
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn* conn = PQconnectStartParams(keywords.data(), values.data(), 1);
+    if (!conn) {
+        result = DbResult::Failure("Out of memory while connecting to the server.");
+        return nullptr;
+    }
+    // Our own wait, so that Cancel and the timeout reach a connect that hangs.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.connectTimeoutSeconds);
+    PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
+    while (PQstatus(conn) != CONNECTION_BAD && polling != PGRES_POLLING_OK && polling != PGRES_POLLING_FAILED) {
+        if (cancelled.load()) {
+            PQfinish(conn);
+            result = DbResult::Failure("Cancelled.", DbCode::Cancelled);
+            return nullptr;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            PQfinish(conn);
+            result = DbResult::Failure("The server did not answer within " + timeout + " s.", DbCode::TimedOut);
+            return nullptr;
+        }
+        pollfd wait{PQsocket(conn), static_cast<short>(polling == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        const int ready = wait.fd < 0 ? 1 : ::poll(&wait, 1, 100);
+        if (ready != 0) polling = PQconnectPoll(conn);
+    }
+    if (PQstatus(conn) != CONNECTION_OK) {
+        if (PQconnectionNeedsPassword(conn)) {
+            const char* user = PQuser(conn);
+            result = DbResult::Failure(std::string("The server asks for the password of user ") + (user ? user : "") + ".",
+                                       DbCode::NeedsPassword);
+        } else {
+            result = DbResult::Failure(FirstLine(PQerrorMessage(conn)));
+        }
+        PQfinish(conn);
+        return nullptr;
+    }
+    PGresult* setup = PQexec(conn, "SET DateStyle = ISO");
+    const bool ready = PQresultStatus(setup) == PGRES_COMMAND_OK;
+    PQclear(setup);
+    if (!ready) {
+        result = DbResult::Failure(FirstLine(PQerrorMessage(conn)));
+        PQfinish(conn);
+        return nullptr;
+    }
+    result = DbResult::Success();
+    return std::make_unique<PostgresConnection>(conn, cancelled);
+}
+
+}  // namespace tarnwick::data::detail

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+#include "database/plan_database_commands.h"
+
+#include "database/database_choice.h"
+#include "dialogs/cdlgdatabasesettings.h"
+#include "dialogs/cdlgpublish.h"
+#include "doc/ctarnwickdoc.h"
+#include "platform/modal.h"
+#include "platform/text_edge.h"
+#include "solve/plan_solve_session.h"
+
+namespace plan_database {
+
+bool ShowDatabaseSettings(QWidget* parent) {
+    CDLGDatabaseSettings settings(parent);
+    return settings.DoModal() == platform::kIdOk;
+}
+
+bool CanPublish(const CTarnwickDoc* document) {
+    if (!document) return false;
+    const PlanSolveSession* session = PlanSolveSession::Find(*document);
+    return session && session->GetState() == PlanSolveSession::State::Solved && session->Result().hasPlan &&
+           !session->OutOfDate();
+}
+
+std::vector<PublishedRow> PublishedRows(const solve::Result& result) {
+    std::vector<PublishedRow> rows;
+    rows.reserve(result.productions.size());
+    for (const solve::ProductionResult& production : result.productions)
+        rows.push_back({production.id, production.numberToMake, production.numberToMake * production.unitProfit});
+    return rows;
+}
+
+bool Publish(CTarnwickDoc& document, QWidget* parent) {
+    if (!CanPublish(&document)) return false;
+    if (!StoredDatabaseChoice().IsSet()) {
+        platform::ShowMessage(kNoDatabaseToPublish);
+        return false;
+    }
+    const solve::Result& result = PlanSolveSession::Find(document)->Result();
+    // The plan's own period when it came from the database; this week's otherwise.
+    const QDate period = document.databasePeriod.isValid() ? document.databasePeriod : QDate::currentDate();
+    CDLGPublish dialog(platform::ToQString(document.plan.name), period, PublishedRows(result), parent);
+    if (dialog.DoModal() != platform::kIdOk) return false;
+    platform::ShowMessage(dialog.written, platform::MessageIcon::Information);
+    return true;
+}
+
+}  // namespace plan_database

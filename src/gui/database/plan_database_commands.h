@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The Plan menu's database commands: Database Settings... and Publish to Database.
+#include <vector>
+
+#include "database/plant_access.h"
+
+class CTarnwickDoc;
+class QWidget;
+namespace solve {
+struct Result;
+}
+
+namespace plan_database {
+
+inline const QString kNoDatabaseToPublish =
+    QStringLiteral("No database is set up to publish to. Choose one in Plan > Database Settings...");
+
+// Shows the Database Settings dialog; true when its choice was kept.
+bool ShowDatabaseSettings(QWidget* parent);
+
+// A plan that was solved, has a plan to make, and was not changed since.
+bool CanPublish(const CTarnwickDoc* document);
+
+// The numbers to make of `result`, each production's share of the profit beside it.
+std::vector<PublishedRow> PublishedRows(const solve::Result& result);
+
+// Asks for the plan name and period, publishes the result the pane shows for
+// `document`, and says what was written. False when nothing was written.
+bool Publish(CTarnwickDoc& document, QWidget* parent);
+
+}  // namespace plan_database
