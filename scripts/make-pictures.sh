@@ -21,12 +21,13 @@ command -v pdftoppm >/dev/null || fail "pdftoppm is missing: install poppler-uti
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The pictures must not depend on this user's settings (look, window sizes, recovery).
-export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data QT_QPA_PLATFORM=offscreen
+export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORM=offscreen
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 mkdir -p "$out"
 # Qt's offscreen platform says this for every window it shows.
 exec 2> >(grep -v 'does not support propagateSizeHints' >&2)
 
-# The demo plan that File > New makes with "Get Data From Database" checked.
+# The demo plan that File > New makes with "Get Data From Database" checked, as a file.
 plan="$work/Week 1.tkw"
 "$cli" demo "$plan" >/dev/null
 # The same plan with too little of material M1 for the minimums (4,000 of it, not 5,045.10).
@@ -44,12 +45,13 @@ page() {
   pdftoppm -png -r 70 -f "$number" -l "$number" -singlefile "$pdf" "${picture%.png}"
 }
 
-"$gui" --screenshot "$out/first-plan.png" "$plan"
-"$gui" --screenshot "$out/solve-result.png" --solve "$plan"
-"$gui" --screenshot "$out/what-if.png" --what-if 1 "$plan"
+# Without a plan file the program makes the demo plan as File > New does.
+"$gui" --screenshot "$out/first-plan.png"
+"$gui" --screenshot "$out/solve-result.png" --solve
+"$gui" --screenshot "$out/what-if.png" --what-if 1
 "$gui" --screenshot "$out/impossible.png" --solve "$short"
-"$gui" --export-pdf "$work/plan.pdf" "$plan"
+"$gui" --export-pdf "$work/plan.pdf"
 page "$work/plan.pdf" 1 "$out/plan-print.png"
-"$gui" --export-pdf "$work/result.pdf" --solve "$plan"
+"$gui" --export-pdf "$work/result.pdf" --solve
 page "$work/result.pdf" 1 "$out/result-print.png"
 ls -l "$out"
