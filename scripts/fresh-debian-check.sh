@@ -215,6 +215,7 @@ install_package() {
     ! command -v c++ && ! command -v cmake &&
     test \"\$(command -v tarnwick)\" = /usr/bin/tarnwick &&
     test \"\$(command -v tarnwick-cli)\" = /usr/bin/tarnwick-cli &&
+    test -f /usr/share/doc/tarnwick/html/index.html &&
     dpkg -L tarnwick | grep -E '^/usr/(bin|share/(applications|mime|metainfo|man|icons))/.*[^/]$'"
 }
 step "install root: apt-get install ./deb" install_package

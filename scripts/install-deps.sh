@@ -21,6 +21,8 @@ packages=(
   libexpat1-dev clang libclang-rt-14-dev
   # The interface's sans-serif font, and the dialogs' (Arial's metrics).
   fonts-dejavu-core fonts-liberation locales xvfb xauth
+  # The planner's guide, built from Markdown to the HTML that Help opens.
+  python3-markdown
   # The Debian package: its dependencies from the binaries, and its checks.
   dpkg-dev file lintian desktop-file-utils appstream
 )

@@ -87,7 +87,7 @@ void AppTest::startsWithNoPlanAndMenu128() {
     QCOMPARE(ItemTexts(Popup(bar, "&View")),
              (QStringList{"&Toolbars and Docking Windows", "&Status Bar", "&Application Look", "S&plit",
                           "Arrange &Icons", "Lin&e up Icons"}));
-    QCOMPARE(ItemTexts(Popup(bar, "&Help")), QStringList{"&About Tarnwick..."});
+    QCOMPARE(ItemTexts(Popup(bar, "&Help")), (QStringList{"Tarnwick &Help\tF1", "&About Tarnwick..."}));
 
     QCOMPARE(fx.Frame().MessagePane()->text(), QStringLiteral("Ready"));
     QStringList indicators;

@@ -14,6 +14,8 @@ inline constexpr int ID_FILE_MRU_FIRST = 57616;
 inline constexpr int ID_FILE_MRU_LAST = 57631;
 inline constexpr int ID_APP_ABOUT = 57664;
 inline constexpr int ID_APP_EXIT = 57665;
+// Opens the planner's guide in the desktop's browser (Help > Tarnwick Help, F1).
+inline constexpr int ID_HELP_FINDER = 57667;
 inline constexpr int ID_WINDOW_NEW = 57648;
 inline constexpr int ID_WINDOW_SPLIT = 57653;
 inline constexpr int ID_NEXT_PANE = 57680;

@@ -4,6 +4,7 @@
 #include "app/caboutdlg.h"
 #include "app/cmainframe.h"
 #include "app/command_ids.h"
+#include "app/user_guide.h"
 #include "doc/ctarnwickdoc.h"
 #include "doc/recovery_offer.h"
 #include "platform/document_template.h"
@@ -30,6 +31,7 @@ CTarnwickApp::CTarnwickApp() {
     OnCommand(ID_FILE_NEW, [this] { OnFileNew(); });
     OnCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
     OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    OnCommand(ID_HELP_FINDER, [] { help::OpenGuide(); });
 }
 
 CTarnwickApp::~CTarnwickApp() {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The application object: registers the plan document template, creates the main
-// frame, opens a plan named on the command line, and handles New, Open and About.
+// frame, opens a plan named on the command line, and handles New, Open, Help and About.
 // It lives inside the process's QApplication (made by main() or a test runner), so
 // that a test can start the application more than once in one process.
 #include <QObject>

@@ -50,7 +50,10 @@ inline MenuItem ViewPopup() {
 }
 
 inline MenuItem HelpPopup() {
-    return {QStringLiteral("&Help"), 0, {{QStringLiteral("&About Tarnwick..."), ID_APP_ABOUT}}};
+    return {QStringLiteral("&Help"), 0,
+            {{QStringLiteral("Tarnwick &Help\tF1"), ID_HELP_FINDER},
+             kSeparator,
+             {QStringLiteral("&About Tarnwick..."), ID_APP_ABOUT}}};
 }
 
 inline platform::MenuTemplate NoPlanMenu() {
@@ -131,6 +134,7 @@ inline std::vector<Accelerator> Accelerators() {
             {QKeySequence(Qt::Key_F6), ID_NEXT_PANE},
             {QKeySequence(Qt::SHIFT | Qt::Key_F6), ID_PREV_PANE},
             {QKeySequence(Qt::Key_F5), ID_PLAN_SOLVE},
+            {QKeySequence(Qt::Key_F1), ID_HELP_FINDER},
     };
 }
 
