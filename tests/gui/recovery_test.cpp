@@ -278,7 +278,7 @@ void RecoveryTest::recoveryFilesAreThisUsersOnly() {
     QVERIFY(::mkfifo(QFile::encodeName(folder + QStringLiteral("/k-a.tkw")).constData(), 0600) == 0);
     QVERIFY(recovery_store::WriteSnapshot(entry, plan));
     QCOMPARE(modeOf(folder + QStringLiteral("/k-a.tkw")), 0600);
-    QCOMPARE(recovery_store::ReadableSnapshot(entry), folder + QStringLiteral("/k-a.tkw"));
+    QCOMPARE(recovery_store::ReadableSnapshot(entry).value_or(QString()), folder + QStringLiteral("/k-a.tkw"));
     ::umask(oldMask);
 }
 
