@@ -50,12 +50,14 @@ struct Value {
     enum class Kind { Null, String, Number, Object, Other } kind = Kind::Null;
     Text string;
     double number = 0;
-    std::vector<std::pair<Text, Value>> members;
+    // An object's members, names and values in the same order.
+    std::vector<Text> names;
+    std::vector<Value> values;
 
     const Value* Member(std::u16string_view key) const {
         const Value* found = nullptr;
-        for (const auto& [name, value] : members)
-            if (name == key) found = &value;  // the last one counts, as in most readers
+        for (size_t i = 0; i < names.size(); ++i)
+            if (names[i] == key) found = &values[i];  // the last one counts, as in most readers
         return found;
     }
 };
@@ -119,7 +121,8 @@ private:
             if (at_ >= text_.size() || text_[at_] != '"' || !ParseString(key) || !Take(':')) return false;
             Value member;
             if (!ParseValue(member, depth + 1)) return false;
-            value.members.emplace_back(std::move(key), std::move(member));
+            value.names.push_back(std::move(key));
+            value.values.push_back(std::move(member));
         } while (Take(','));
         return Take('}');
     }
