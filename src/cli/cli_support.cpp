@@ -63,14 +63,16 @@ bool SavePlanFile(const Plan& plan, const std::string& path) {
     return Reported(WritePlanFile(plan, FromUtf8(path), &reason), path, reason);
 }
 
-bool SaveWorkbook(const Plan& plan, const std::string& path) {
+bool SaveWorkbook(const Plan& plan, const std::string& path, const std::string& planPath) {
     std::string reason;
-    return Reported(WriteWorkbook(plan, FromUtf8(path), &reason), path, reason);
+    // The workbook holds the plan: no more readable than the plan file.
+    return Reported(WriteWorkbook(plan, FromUtf8(path), &reason, NoWiderThan(FromUtf8(planPath))), path, reason);
 }
 
 bool SavePlanAndWorkbook(const Plan& plan, const std::string& planPath) {
     // A workbook is only written beside a plan file that was.
-    return SavePlanFile(plan, planPath) && SaveWorkbook(plan, ToUtf8(WorkbookPathFor(FromUtf8(planPath))));
+    return SavePlanFile(plan, planPath) &&
+           SaveWorkbook(plan, ToUtf8(WorkbookPathFor(FromUtf8(planPath))), planPath);
 }
 
 // JSON text. Lone surrogates, which have no UTF-8 form, are kept as \u escapes so

@@ -34,7 +34,8 @@ bool LoadPlan(const std::string& path, Plan& plan);
 // Write the plan file, the workbook, or both as a save does (plan file first, then
 // the workbook beside it); a failure prints the path and the system's reason.
 bool SavePlanFile(const Plan& plan, const std::string& path);
-bool SaveWorkbook(const Plan& plan, const std::string& path);
+// The workbook for the plan read from (or written to) `planPath`, no more readable than that file.
+bool SaveWorkbook(const Plan& plan, const std::string& path, const std::string& planPath);
 bool SavePlanAndWorkbook(const Plan& plan, const std::string& planPath);
 
 // Appends `text` as a JSON string (UTF-8; lone surrogates as \u escapes).

@@ -44,7 +44,7 @@ int Export(const std::vector<std::string>& args) {
     Plan plan;
     if (!LoadPlan(paths[0], plan)) return kExitFailure;
     const std::string out = paths.size() == 2 ? paths[1] : ToUtf8(WorkbookPathFor(FromUtf8(paths[0])));
-    return SaveWorkbook(plan, out) ? kExitOk : kExitFailure;
+    return SaveWorkbook(plan, out, paths[0]) ? kExitOk : kExitFailure;
 }
 
 // Every demo plan draws the same number of values, so skipping plans is skipping

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "model/demo_plan.h"
 #include "planfile/plan_lock.h"
 #include "run_cli.h"
@@ -174,4 +178,43 @@ TEST(Cli, LockedPlansAreWorkedOnWithAWarning) {
     // The locks are the application's: a command leaves them as they were.
     EXPECT_EQ(ReadBytes(folder.File(".~lock.open.tkw#")), FormatOwner(live));
     EXPECT_TRUE(std::filesystem::exists(folder.File(".~lock.target.tkw#")));
+}
+
+TEST(Cli, ALockThatIsNoFileIsNeitherWaitedOnNorWrittenThrough) {
+    ::alarm(60);  // a wait on the pipe ends the run instead of holding it
+    TempFolder folder;
+    WriteBytes(folder.File("plan.tkw"), ReadBytes(kSmallPlan));
+    ASSERT_EQ(::mkfifo(folder.File(".~lock.plan.tkw#").c_str(), 0600), 0);
+    const std::string warning = "Warning: plan.tkw is open in Tarnwick, by an unknown user.\n";
+    const Result exported = RunCli(folder, {"export", "plan.tkw"});
+    EXPECT_EQ(exported.status, 0);
+    EXPECT_EQ(exported.err, warning);
+    const Result resaved = RunCli(folder, {"resave", "plan.tkw", "plan.tkw"});
+    EXPECT_EQ(resaved.status, 0);
+    EXPECT_EQ(resaved.err, warning);
+    EXPECT_TRUE(std::filesystem::is_fifo(folder.File(".~lock.plan.tkw#")));
+    ::alarm(0);
+}
+
+TEST(Cli, TheWorkbookOfAPrivatePlanIsPrivate) {
+    TempFolder folder;
+    const mode_t oldMask = ::umask(022);
+    const auto modeOf = [&](const std::string& name) {
+        struct stat st {};
+        return ::stat(folder.File(name).c_str(), &st) == 0 ? st.st_mode & 0777 : 0;
+    };
+    WriteBytes(folder.File("private.tkw"), ReadBytes(kSmallPlan));
+    ASSERT_EQ(::chmod(folder.File("private.tkw").c_str(), 0600), 0);
+    // An earlier workbook that others could read is narrowed too.
+    WriteBytes(folder.File("private.xml"), "old");
+    ASSERT_EQ(::chmod(folder.File("private.xml").c_str(), 0644), 0);
+    ASSERT_EQ(RunCli(folder, {"export", "private.tkw"}).status, 0);
+    EXPECT_EQ(modeOf("private.xml"), 0600u);
+    ASSERT_EQ(RunCli(folder, {"resave", "private.tkw", "private.tkw"}).status, 0);
+    EXPECT_EQ(modeOf("private.tkw"), 0600u);
+    EXPECT_EQ(modeOf("private.xml"), 0600u);
+    ASSERT_EQ(RunCli(folder, {"resave", "private.tkw", "shared.tkw"}).status, 0);
+    EXPECT_EQ(modeOf("shared.tkw"), 0644u);
+    EXPECT_EQ(modeOf("shared.xml"), 0644u);
+    ::umask(oldMask);
 }

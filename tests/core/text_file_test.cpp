@@ -320,3 +320,110 @@ TEST(Utf16LineReader, APipeWithoutWriterReadsAsEmptyInsteadOfWaiting) {
     Text line;
     EXPECT_FALSE(reader.ReadLine(line));
 }
+
+namespace {
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Sets the umask for a scope.
+struct Umask {
+    explicit Umask(mode_t mask) : old(::umask(mask)) {}
+    ~Umask() { ::umask(old); }
+    mode_t old;
+};
+
+}  // namespace
+
+TEST(SafeFileWriter, NobodyReadsTheFileWhileItIsWritten) {
+    struct Case {
+        const char* what;
+        int existing;  // the mode of the file replaced; -1 for a new file
+        unsigned widest;
+        mode_t umask;
+        mode_t whileWritten;
+        mode_t written;
+    };
+    const Case cases[] = {
+        {"a private file", 0600, 0666, 022, 0600, 0600},
+        {"a group file under a strict umask", 0640, 0666, 077, 0600, 0640},
+        {"a new file", -1, 0666, 022, 0644, 0644},
+        {"a new file beside a private plan", -1, 0600, 022, 0600, 0600},
+        {"a shared file beside a private plan", 0644, 0600, 022, 0600, 0600},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const Umask mask(c.umask);
+        if (c.existing >= 0) {
+            WriteBytes(folder.File("plan"), "old");
+            ASSERT_EQ(::chmod(folder.File("plan").c_str(), static_cast<mode_t>(c.existing)), 0);
+        }
+        SafeFileWriter writer;
+        ASSERT_TRUE(writer.Open(folder.FileText("plan"), {c.widest, false})) << c.what << ": " << writer.Error();
+        ASSERT_TRUE(writer.Write("new", 3));
+        for (const std::string& name : FolderEntries(folder.Path())) {
+            if (name == "plan") continue;
+            EXPECT_EQ(ModeOf(folder.File(name)), c.whileWritten) << c.what << ": " << name;
+        }
+        ASSERT_TRUE(writer.Commit()) << writer.Error();
+        EXPECT_EQ(ModeOf(folder.File("plan")), c.written) << c.what;
+        EXPECT_EQ(ReadBytes(folder.File("plan")), "new");
+    }
+}
+
+TEST(SafeFileWriter, NoWiderThanTakesTheModeOfAnotherFile) {
+    TempFolder folder;
+    WriteBytes(folder.File("plan.tkw"), "plan");
+    ASSERT_EQ(::chmod(folder.File("plan.tkw").c_str(), 0640), 0);
+    EXPECT_EQ(NoWiderThan(folder.FileText("plan.tkw")).widestMode, 0640u);
+    EXPECT_EQ(NoWiderThan(folder.FileText("missing.tkw")).widestMode, 0666u);
+}
+
+TEST(SafeFileWriter, APrivateNameIsReplacedNeverWrittenThrough) {
+    TempFolder folder;
+    WriteBytes(folder.File("victim"), "theirs");
+    const std::string fifo = folder.File("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink(folder.File("victim"), folder.File("link"));
+    std::filesystem::create_symlink(folder.File("nowhere"), folder.File("dangling"));
+    for (const char* name : {"link", "pipe", "dangling"}) {
+        SafeFileWriter writer;
+        ASSERT_TRUE(writer.Open(folder.FileText(name), {0600, true})) << name << ": " << writer.Error();
+        ASSERT_TRUE(writer.Write("ours", 4));
+        ASSERT_TRUE(writer.Commit()) << name << ": " << writer.Error();
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(folder.File(name)))) << name;
+        EXPECT_EQ(ModeOf(folder.File(name)), 0600u) << name;
+        EXPECT_EQ(ReadBytes(folder.File(name)), "ours") << name;
+    }
+    EXPECT_EQ(ReadBytes(folder.File("victim")), "theirs");
+    EXPECT_FALSE(std::filesystem::exists(folder.File("nowhere")));
+    SafeFileWriter writer;
+    EXPECT_FALSE(writer.Open(FromUtf8(folder.Path().string()), {0600, true}));
+    EXPECT_EQ(writer.Error(), "Is a directory");
+}
+
+TEST(ReadSmallFile, ReadsOnlyASmallRegularFileAndNeverWaits) {
+    TempFolder folder;
+    WriteBytes(folder.File("small"), "record");
+    WriteBytes(folder.File("large"), std::string(101, 'x'));
+    ASSERT_EQ(::mkfifo(folder.File("pipe").c_str(), 0600), 0);
+    std::filesystem::create_symlink(folder.File("small"), folder.File("link"));
+    std::filesystem::create_directory(folder.File("folder"));
+    struct Case {
+        const char* name;
+        SmallFileOutcome expected;
+    };
+    const Case cases[] = {
+        {"small", SmallFileOutcome::Read},       {"missing", SmallFileOutcome::Absent},
+        {"large", SmallFileOutcome::Refused},    {"pipe", SmallFileOutcome::Refused},
+        {"link", SmallFileOutcome::Refused},     {"folder", SmallFileOutcome::Refused},
+        {"small/below", SmallFileOutcome::Absent},
+    };
+    for (const Case& c : cases) {
+        SmallFile file;
+        EXPECT_EQ(ReadSmallFile(folder.FileText(c.name), 100, file), c.expected) << c.name;
+        EXPECT_EQ(file.bytes, c.expected == SmallFileOutcome::Read ? "record" : "") << c.name;
+    }
+}

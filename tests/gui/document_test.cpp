@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <sys/stat.h>
 
 #include "app/command_ids.h"
 #include "platform/document_template.h"
@@ -45,6 +46,7 @@ private slots:
     void saveAsTakesTheLastFourCharactersOff_data();
     void saveAsTakesTheLastFourCharactersOff();
     void saveWritesToTheSavePathWithoutAsking();
+    void theWorkbookOfAPrivatePlanIsPrivate();
     void failedWritesAreReportedAndKeepThePlanModified();
     void closingAModifiedPlanAsksFirst();
     void frameworkSaveNeverPutsTheWorkbookOverThePlan();
@@ -241,6 +243,28 @@ void DocumentTest::saveWritesToTheSavePathWithoutAsking() {
     second.Command(ID_FILE_SAVE);
     QVERIFY(second.env.fileRequests.size() == 1);  // only the open dialog
     QCOMPARE(ProductionsInFile(path), 12);
+}
+
+void DocumentTest::theWorkbookOfAPrivatePlanIsPrivate() {
+    AppFixture fx;
+    const mode_t oldMask = ::umask(022);
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    const QString plan = fx.env.Path(QStringLiteral("private.tkw"));
+    const QString workbook = fx.env.Path(QStringLiteral("private.xml"));
+    CTarnwickDoc* doc = fx.NewPlan({QStringLiteral("Week"), QDate(2022, 6, 10), true});
+    fx.env.nextFileName = plan;
+    fx.Command(ID_FILE_SAVE);
+    QCOMPARE(modeOf(workbook), 0644);
+    QVERIFY(::chmod(QFile::encodeName(plan).constData(), 0600) == 0);
+    doc->SetModifiedFlag(true);
+    fx.Command(ID_FILE_SAVE);
+    QVERIFY(!doc->IsModified());
+    QCOMPARE(modeOf(plan), 0600);
+    QCOMPARE(modeOf(workbook), 0600);
+    ::umask(oldMask);
 }
 
 void DocumentTest::failedWritesAreReportedAndKeepThePlanModified() {

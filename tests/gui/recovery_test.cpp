@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/command_ids.h"
 #include "doc/plan_file_guard.h"
@@ -106,10 +108,13 @@ private slots:
     void killedRunLeavesItsEditsForTheNextStart();
     void powerLossLeavesTheOlderSnapshotOrNone_data();
     void powerLossLeavesTheOlderSnapshotOrNone();
+    void recoveryFilesAreThisUsersOnly();
     void laterKeepsTheEditsAndDiscardDeletesThem();
     void snapshotsFollowTheModifiedFlag();
     void aPlanOpenInAnotherProcess_data();
     void aPlanOpenInAnotherProcess();
+    void aLockThatIsNoFileIsAskedAbout_data();
+    void aLockThatIsNoFileIsAskedAbout();
     void aPlanChangedOnDisk_data();
     void aPlanChangedOnDisk();
 
@@ -169,28 +174,56 @@ void RecoveryTest::killedRunLeavesItsEditsForTheNextStart() {
 }
 
 void RecoveryTest::powerLossLeavesTheOlderSnapshotOrNone_data() {
-    QTest::addColumn<QStringList>("cutShort");  // "current", "previous", "index"
-    QTest::addColumn<QString>("recovered");     // the plan's productions, or none offered
-    QTest::newRow("the newest snapshot cut short") << QStringList{"current"} << "KEPT1,P1,P2";
-    QTest::newRow("both cut short") << QStringList{"current", "previous"} << "";
-    QTest::newRow("the index cut short") << QStringList{"index"} << "";
+    // What befalls the files: "current", "previous" or "index" cut short, the index
+    // grown past its limit, or the keeper's record no longer naming a live Tarnwick.
+    QTest::addColumn<QStringList>("damage");
+    QTest::addColumn<QString>("offered");    // the plan's name in the offer; none when empty
+    QTest::addColumn<QString>("recovered");  // the recovered plan's productions
+    const QString lost = QStringLiteral("Recovered plan");
+    const QString all = QStringLiteral("KEPT1,KEPT2,P1,P2");
+    QTest::newRow("the newest snapshot cut short") << QStringList{"current"} << "week" << "KEPT1,P1,P2";
+    QTest::newRow("both cut short") << QStringList{"current", "previous"} << "" << "";
+    QTest::newRow("the index cut short") << QStringList{"index"} << lost << all;
+    QTest::newRow("the index too large") << QStringList{"large index"} << lost << all;
+    QTest::newRow("the index and the newest snapshot cut short") << QStringList{"index", "current"} << lost
+                                                                   << "KEPT1,P1,P2";
+    QTest::newRow("the host renamed since") << QStringList{"host renamed"} << "week" << all;
+    QTest::newRow("the keeper's number now another program's") << QStringList{"number reused"} << "week" << all;
 }
 
 void RecoveryTest::powerLossLeavesTheOlderSnapshotOrNone() {
-    QFETCH(QStringList, cutShort);
+    QFETCH(QStringList, damage);
+    QFETCH(QString, offered);
     QFETCH(QString, recovered);
     KillAfterTwoSnapshots(true);
     if (QTest::currentTestFailed()) return;
     const QString key = Indexes().constFirst().chopped(5);
     QFile indexFile(RecoveryFolder() + u'/' + key + QStringLiteral(".json"));
     QVERIFY(indexFile.open(QIODevice::ReadOnly));
-    const QJsonObject index = QJsonDocument::fromJson(indexFile.readAll()).object();
+    QJsonObject index = QJsonDocument::fromJson(indexFile.readAll()).object();
     indexFile.close();
-    for (const QString& which : cutShort) {
-        QFile cut(which == QStringLiteral("index")
-                      ? indexFile.fileName()
-                      : RecoveryFolder() + u'/' + index.value(which).toObject().value("file").toString());
-        QVERIFY(cut.resize(cut.size() / 2));
+    const auto rewriteIndex = [&](const QByteArray& bytes) {
+        QVERIFY(indexFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        indexFile.write(bytes);
+        indexFile.close();
+    };
+    for (const QString& which : damage) {
+        if (which == QStringLiteral("large index")) {
+            rewriteIndex(QJsonDocument(index).toJson() + QByteArray(1 << 20, ' '));
+        } else if (which == QStringLiteral("host renamed") || which == QStringLiteral("number reused")) {
+            // A process gone under an older host name of this machine, or one whose
+            // number the system has since handed to a live program that is no Tarnwick.
+            tarnwick::LockOwner keeper = *tarnwick::ParseOwner(index.value("keeper").toString().toStdString());
+            if (which == QStringLiteral("host renamed")) keeper.host += "-renamed";
+            else keeper.pid = QCoreApplication::applicationPid();
+            index.insert("keeper", QString::fromStdString(tarnwick::FormatOwner(keeper)));
+            rewriteIndex(QJsonDocument(index).toJson());
+        } else {
+            QFile cut(which == QStringLiteral("index")
+                          ? indexFile.fileName()
+                          : RecoveryFolder() + u'/' + index.value(which).toObject().value("file").toString());
+            QVERIFY(cut.resize(cut.size() / 2));
+        }
     }
     // And a write that never got to its rename.
     QFile temporary(RecoveryFolder() + u'/' + u'.' + key + QStringLiteral("-a.tkw.tmp123"));
@@ -200,12 +233,53 @@ void RecoveryTest::powerLossLeavesTheOlderSnapshotOrNone() {
 
     Driver recovering(Settings(), Xdg(), {"recover", "recover"});
     const QStringList seen = recovering.Finish();
-    if (recovered.isEmpty()) {
+    if (offered.isEmpty()) {
         QCOMPARE(seen, QStringList());
     } else {
-        QCOMPARE(seen, (QStringList{"offer|week|" + Plan(), "plan|week|" + Plan() + "|modified|" + recovered}));
+        // Which file the plan was is lost with its index: it is saved under a new name.
+        const QString path = offered == QStringLiteral("week") ? Plan() : QString();
+        QCOMPARE(seen, (QStringList{"offer|" + offered + "|" + path,
+                                    "plan|" + offered + "|" + path + "|modified|" + recovered}));
     }
     QCOMPARE(Indexes(), QStringList());
+}
+
+void RecoveryTest::recoveryFilesAreThisUsersOnly() {
+    TestEnvironment env;  // a data folder not made yet
+    const mode_t oldMask = ::umask(022);
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    tarnwick::Plan plan;
+    RecoveryEntry entry;
+    entry.key = QStringLiteral("k");
+    const QString folder = recovery_store::Folder();
+    const QStringList files = {"k.json", "k-a.tkw"};
+    QVERIFY(recovery_store::WriteSnapshot(entry, plan));
+    QCOMPARE(modeOf(folder), 0700);
+    QCOMPARE(modeOf(platform::DataFolder()), 0700);
+    for (const QString& name : files) QCOMPARE(modeOf(folder + u'/' + name), 0600);
+
+    // Made wider since, and a link where the next snapshot goes, to another's file.
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+    const QString victim = env.Path(QStringLiteral("victim"));
+    WriteUtf16File(victim, PlanFileText(1, 1));
+    const QByteArray theirs = Bytes(victim);
+    QVERIFY(QFile::link(victim, folder + QStringLiteral("/k-b.tkw")));
+    QVERIFY(recovery_store::WriteSnapshot(entry, plan));
+    QCOMPARE(entry.current->name, QStringLiteral("k-b.tkw"));
+    QCOMPARE(modeOf(folder), 0700);
+    QVERIFY(!QFileInfo(folder + QStringLiteral("/k-b.tkw")).isSymLink());
+    QCOMPARE(modeOf(folder + QStringLiteral("/k-b.tkw")), 0600);
+    QCOMPARE(Bytes(victim), theirs);
+    // A pipe there is replaced as well, not written into.
+    QVERIFY(QFile::remove(folder + QStringLiteral("/k-a.tkw")));
+    QVERIFY(::mkfifo(QFile::encodeName(folder + QStringLiteral("/k-a.tkw")).constData(), 0600) == 0);
+    QVERIFY(recovery_store::WriteSnapshot(entry, plan));
+    QCOMPARE(modeOf(folder + QStringLiteral("/k-a.tkw")), 0600);
+    QCOMPARE(recovery_store::ReadableSnapshot(entry).value_or(QString()), folder + QStringLiteral("/k-a.tkw"));
+    ::umask(oldMask);
 }
 
 void RecoveryTest::laterKeepsTheEditsAndDiscardDeletesThem() {
@@ -312,6 +386,42 @@ void RecoveryTest::aPlanOpenInAnotherProcess() {
     fx.ActiveChildFrame()->close();
     AppFixture::Pump();
     QVERIFY(!QFileInfo::exists(lockFile));
+}
+
+void RecoveryTest::aLockThatIsNoFileIsAskedAbout_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a pipe") << "pipe";
+    QTest::newRow("a link to a stale lock") << "link";
+}
+
+void RecoveryTest::aLockThatIsNoFileIsAskedAbout() {
+    // Whoever put it there, it is not taken over unasked, not waited on and not
+    // written through.
+    QFETCH(QString, kind);
+    const QString lockFile = QFileInfo(Plan()).dir().filePath(".~lock.week.tkw#");
+    const QString victim = folder_->filePath(QStringLiteral("victim"));
+    tarnwick::LockOwner gone = tarnwick::ThisProcessOwner();
+    gone.pid = 999999999;
+    QFile victimFile(victim);
+    QVERIFY(victimFile.open(QIODevice::WriteOnly));
+    victimFile.write(QByteArray::fromStdString(tarnwick::FormatOwner(gone)));
+    victimFile.close();
+    const QByteArray before = Bytes(victim);
+    if (kind == QStringLiteral("pipe")) QVERIFY(::mkfifo(QFile::encodeName(lockFile).constData(), 0600) == 0);
+    else QVERIFY(QFile::link(victim, lockFile));
+
+    AppFixture fx;
+    fx.env.questionAnswers = {"Open Anyway"};
+    QVERIFY(fx.OpenPlan(Plan()));
+    QCOMPARE(fx.env.questions.size(), 1);
+    QVERIFY2(fx.env.questions.constFirst().text.contains(QStringLiteral("by an unknown user")),
+             qPrintable(fx.env.questions.constFirst().text));
+    fx.ActiveChildFrame()->close();
+    AppFixture::Pump();
+    QCOMPARE(Bytes(victim), before);
+    struct stat st {};
+    QVERIFY(::lstat(QFile::encodeName(lockFile).constData(), &st) == 0);
+    QVERIFY(kind == QStringLiteral("pipe") ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode));
 }
 
 void RecoveryTest::aPlanChangedOnDisk_data() {

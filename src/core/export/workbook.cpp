@@ -487,14 +487,14 @@ std::string NonFiniteNumber(const Plan& plan) {
 
 }  // namespace
 
-bool WriteWorkbook(const Plan& plan, TextView workbookPath, std::string* reason) {
+bool WriteWorkbook(const Plan& plan, TextView workbookPath, std::string* reason, const SafeFileOptions& options) {
     // Refused before anything is written, so the previous workbook stays.
     if (const std::string number = NonFiniteNumber(plan); !number.empty()) {
         if (reason) *reason = number;
         return false;
     }
     Utf16FileWriter file;
-    if (file.Open(workbookPath)) {
+    if (file.Open(workbookPath, options)) {
         WorkbookComposer(plan, file).Write();
         if (file.Commit()) return true;
     }

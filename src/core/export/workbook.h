@@ -3,6 +3,7 @@
 #include <string>
 
 #include "model/plan.h"
+#include "text/text_file.h"
 
 namespace tarnwick {
 
@@ -14,6 +15,7 @@ Text WorkbookPathFor(TextView planPath);
 // Writes the Solver workbook (XML Spreadsheet 2003) for `plan` at `workbookPath`,
 // safely: the previous workbook stays untouched unless the new one is complete.
 // On failure returns false and, when given, `reason` receives the system's reason.
+// The workbook holds the plan: `options` (NoWiderThan the plan file) keep it as private.
 //
 // Beyond the plain layout:
 // - a plan without productions gets the grid with its labels, resources and available
@@ -27,6 +29,7 @@ Text WorkbookPathFor(TextView planPath);
 // - a plan with a number that is not finite where the workbook holds one (an
 //   available amount, a needed amount, a unit profit) is refused with a reason that
 //   names it, and nothing is written: a spreadsheet refuses "inf" in a Number cell.
-bool WriteWorkbook(const Plan& plan, TextView workbookPath, std::string* reason = nullptr);
+bool WriteWorkbook(const Plan& plan, TextView workbookPath, std::string* reason = nullptr,
+                   const SafeFileOptions& options = {});
 
 }  // namespace tarnwick

@@ -671,14 +671,14 @@ bool PlanFileParser<Steps>::Parse() {
 
 }  // namespace
 
-bool WritePlanFile(const Plan& plan, TextView path, std::string* reason) {
+bool WritePlanFile(const Plan& plan, TextView path, std::string* reason, const SafeFileOptions& options) {
     // A text that would not read back as it was is refused before anything is written.
     if (const auto uncarried = FindUncarriedText(plan)) {
         if (reason) *reason = DescribeUncarriedText(*uncarried);
         return false;
     }
     Utf16FileWriter file;
-    bool ok = file.Open(path);
+    bool ok = file.Open(path, options);
     if (ok) {
         PlanFileComposer(file).Write(plan);
         ok = file.Commit();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/plan.h"
+#include "text/text_file.h"
 
 namespace tarnwick {
 
@@ -15,7 +16,8 @@ enum class ReadOutcome { Read, NotOpened, NotParsed };
 // A plan holding a text that the file cannot carry (see carried_text.h) is refused
 // before anything is written. On failure returns false and, when given, `reason`
 // receives the reason: the system's, or which text cannot be carried.
-bool WritePlanFile(const Plan& plan, TextView path, std::string* reason = nullptr);
+bool WritePlanFile(const Plan& plan, TextView path, std::string* reason = nullptr,
+                   const SafeFileOptions& options = {});
 
 // Replaces the content of `plan` with the plan file at `path`; the plan is named
 // after the file. On NotParsed the plan keeps what was read before the failing line.

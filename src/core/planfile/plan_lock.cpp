@@ -33,11 +33,35 @@ std::string UserName() {
     return std::to_string(::getuid());
 }
 
-std::string BootId() {
-    std::ifstream in("/proc/sys/kernel/random/boot_id");
-    std::string id;
-    std::getline(in, id);
-    return id;
+// A line of a file under /proc, which never waits.
+std::string ProcLine(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+std::string BootId() { return ProcLine("/proc/sys/kernel/random/boot_id"); }
+
+std::string ProgramName(const std::string& pid) { return ProcLine("/proc/" + pid + "/comm"); }
+
+// Field 22 of /proc/PID/stat, after the program's name in parentheses (which may
+// hold anything, parentheses too).
+std::string StartTicks(const std::string& pid) {
+    const std::string stat = ProcLine("/proc/" + pid + "/stat");
+    const size_t nameEnd = stat.rfind(')');
+    if (nameEnd == std::string::npos) return {};
+    std::istringstream fields(stat.substr(nameEnd + 1));
+    std::string field;
+    for (int i = 3; i <= 22; ++i)
+        if (!(fields >> field)) return {};
+    return field;
+}
+
+std::string PidNamespace() {
+    char link[128] = {};
+    const ssize_t n = ::readlink("/proc/self/ns/pid", link, sizeof link - 1);
+    return n > 0 ? std::string(link, static_cast<size_t>(n)) : std::string();
 }
 
 std::string UtcNow() {
@@ -56,37 +80,86 @@ std::string OneLine(std::string text) {
     return text;
 }
 
-std::optional<std::string> ReadSmallFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text;
-    char buffer[1024];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        text.append(buffer, static_cast<size_t>(in.gcount()));
-        // An owner record is short; a huge file is no record of ours.
-        if (text.size() > 16384) return std::nullopt;
+// An owner record is short; a larger file is no record of ours.
+constexpr size_t kLockFileLimit = 16384;
+
+LockCheck ReadLock(TextView lockPath, SmallFile& file) {
+    LockCheck check;
+    switch (ReadSmallFile(lockPath, kLockFileLimit, file)) {
+    case SmallFileOutcome::Absent:
+        check.state = LockState::Free;
+        return check;
+    case SmallFileOutcome::Refused:
+        check.state = LockState::HeldByOther;
+        return check;
+    case SmallFileOutcome::Read:
+        break;
     }
-    return text;
+    const auto owner = ParseOwner(file.bytes);
+    if (!owner) {
+        check.state = LockState::HeldByOther;
+        return check;
+    }
+    check.owner = *owner;
+    if (IsThisProcess(*owner)) check.state = LockState::Ours;
+    else check.state = OwnerIsAlive(*owner) ? LockState::HeldByOther : LockState::Stale;
+    return check;
+}
+
+// Moves the stale lock `seen` out of the way under a name of this process's own, so
+// that of several processes replacing it at once only one moves it. A lock taken
+// meanwhile by another, moved by mistake, is put back.
+void MoveStaleLockAside(const Text& lockPath, const SmallFile& seen) {
+    const std::string native = NativePath(lockPath);
+    const std::string aside = native + ".stale" + std::to_string(::getpid());
+    if (::rename(native.c_str(), aside.c_str()) != 0) return;  // moved by another already
+    SmallFile moved;
+    // The same file with the same record: a new lock may have been given the stale one's inode.
+    const bool stale = ReadSmallFile(FromUtf8(aside), kLockFileLimit, moved) == SmallFileOutcome::Read &&
+                       moved.device == seen.device && moved.inode == seen.inode && moved.bytes == seen.bytes;
+    if (stale) ::unlink(aside.c_str());
+    else (void)::rename(aside.c_str(), native.c_str());
 }
 
 }  // namespace
 
 LockOwner ThisProcessOwner() {
-    return {UserName(), HostName(), static_cast<long long>(::getpid()), UtcNow(), BootId()};
+    // Read each time: a child forked since has a start of its own.
+    return {UserName(), HostName(), static_cast<long long>(::getpid()), UtcNow(), BootId(),
+            ProgramName("self"),  StartTicks("self"), PidNamespace()};
 }
 
 bool IsThisProcess(const LockOwner& owner) {
     static const std::string host = HostName();
     static const std::string boot = BootId();
-    return owner.pid == static_cast<long long>(::getpid()) && owner.host == host &&
-           (owner.bootId.empty() || owner.bootId == boot);
+    static const std::string pidNamespace = PidNamespace();
+    const bool sameBoot = !owner.bootId.empty() && owner.bootId == boot;
+    return owner.pid == static_cast<long long>(::getpid()) && (sameBoot || owner.host == host) &&
+           (owner.bootId.empty() || sameBoot) && (owner.pidNamespace.empty() || owner.pidNamespace == pidNamespace);
 }
 
 bool OwnerIsAlive(const LockOwner& owner) {
-    if (owner.host != HostName()) return true;
-    if (!owner.bootId.empty() && owner.bootId != BootId()) return false;
+    // The boot ID is this boot's only on this machine, whatever it was called then.
+    if (owner.bootId.empty() || owner.bootId != BootId()) {
+        if (owner.host != HostName()) return true;
+        if (!owner.bootId.empty()) return false;  // restarted since
+    }
+    // A container on this machine has a process list of its own.
+    if (!owner.pidNamespace.empty() && owner.pidNamespace != PidNamespace()) return true;
     if (owner.pid <= 0 || owner.pid > std::numeric_limits<pid_t>::max()) return false;
-    return ::kill(static_cast<pid_t>(owner.pid), 0) == 0 || errno == EPERM;
+    if (::kill(static_cast<pid_t>(owner.pid), 0) != 0 && errno != EPERM) return false;
+    // The number may since have been handed to another process. What cannot be read
+    // (another user's process under a private /proc) counts as the same.
+    const std::string pid = std::to_string(owner.pid);
+    if (!owner.started.empty()) {
+        const std::string started = StartTicks(pid);
+        if (!started.empty() && started != owner.started) return false;
+    }
+    if (!owner.program.empty()) {
+        const std::string program = ProgramName(pid);
+        if (!program.empty() && program != owner.program) return false;
+    }
+    return true;
 }
 
 std::string DescribeOwner(const LockOwner& owner) {
@@ -99,7 +172,8 @@ std::string DescribeOwner(const LockOwner& owner) {
 
 std::string FormatOwner(const LockOwner& owner) {
     return "user=" + OneLine(owner.user) + "\nhost=" + OneLine(owner.host) + "\npid=" + std::to_string(owner.pid) +
-           "\ntime=" + OneLine(owner.time) + "\nboot=" + OneLine(owner.bootId) + "\n";
+           "\ntime=" + OneLine(owner.time) + "\nboot=" + OneLine(owner.bootId) + "\nprogram=" + OneLine(owner.program) +
+           "\nstarted=" + OneLine(owner.started) + "\npidns=" + OneLine(owner.pidNamespace) + "\n";
 }
 
 std::optional<LockOwner> ParseOwner(std::string_view text) {
@@ -119,6 +193,9 @@ std::optional<LockOwner> ParseOwner(std::string_view text) {
         else if (key == "host") owner.host = OneLine(std::string(value));
         else if (key == "time") owner.time = OneLine(std::string(value));
         else if (key == "boot") owner.bootId = OneLine(std::string(value));
+        else if (key == "program") owner.program = OneLine(std::string(value));
+        else if (key == "started") owner.started = OneLine(std::string(value));
+        else if (key == "pidns") owner.pidNamespace = OneLine(std::string(value));
         else if (key == "pid") {
             const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), owner.pid);
             pidSeen = error == std::errc() && end == value.data() + value.size() && owner.pid > 0;
@@ -139,50 +216,52 @@ Text LockPathFor(TextView planPath) {
 }
 
 LockCheck CheckPlanLock(TextView planPath) {
-    LockCheck check;
-    const auto text = ReadSmallFile(NativePath(LockPathFor(planPath)));
-    if (!text) {
-        const bool absent = ::access(NativePath(LockPathFor(planPath)).c_str(), F_OK) != 0 && errno == ENOENT;
-        check.state = absent ? LockState::Free : LockState::HeldByOther;
-        return check;
-    }
-    const auto owner = ParseOwner(*text);
-    if (!owner) {
-        check.state = LockState::HeldByOther;
-        return check;
-    }
-    check.owner = *owner;
-    if (IsThisProcess(*owner)) check.state = LockState::Ours;
-    else check.state = OwnerIsAlive(*owner) ? LockState::HeldByOther : LockState::Stale;
-    return check;
+    SmallFile file;
+    return ReadLock(LockPathFor(planPath), file);
 }
 
-bool TakePlanLock(TextView planPath, std::string* error) {
+bool TakePlanLock(TextView planPath, std::string* error, LockCheck* found) {
     const Text lockPath = LockPathFor(planPath);
-    const std::string record = FormatOwner(ThisProcessOwner());
     const std::string native = NativePath(lockPath);
-    const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-        const bool written = ::write(fd, record.data(), record.size()) == static_cast<ssize_t>(record.size());
-        const int err = errno;
-        ::close(fd);
-        if (written) return true;
-        ::unlink(native.c_str());
-        if (error) *error = std::strerror(err);
-        return false;
+    const std::string record = FormatOwner(ThisProcessOwner());
+    std::optional<LockCheck> first;
+    std::string failure;
+    // A stale lock is moved aside and the lock created afresh, as exclusively as a
+    // free one; the rounds end once a process holds it.
+    for (int round = 0; round < 4; ++round) {
+        // Never through a link: the lock's name is anybody's to put one at.
+        const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            const bool written = ::write(fd, record.data(), record.size()) == static_cast<ssize_t>(record.size());
+            const int err = errno;
+            ::close(fd);
+            if (!first) first = LockCheck{};
+            if (found) *found = *first;
+            if (written) return true;
+            ::unlink(native.c_str());
+            if (error) *error = std::strerror(err);
+            return false;
+        }
+        if (errno != EEXIST) {
+            failure = std::strerror(errno);
+            break;
+        }
+        SmallFile seen;
+        const LockCheck check = ReadLock(lockPath, seen);
+        if (!first) first = check;
+        if (check.state == LockState::Ours) {
+            if (found) *found = *first;
+            return true;
+        }
+        if (check.state == LockState::HeldByOther) {
+            if (found) *found = check;
+            if (error) *error = "locked by " + DescribeOwner(check.owner);
+            return false;
+        }
+        if (check.state == LockState::Stale) MoveStaleLockAside(lockPath, seen);
     }
-    if (errno != EEXIST) {
-        if (error) *error = std::strerror(errno);
-        return false;
-    }
-    const LockCheck check = CheckPlanLock(planPath);
-    if (check.state == LockState::HeldByOther) {
-        if (error) *error = "locked by " + DescribeOwner(check.owner);
-        return false;
-    }
-    SafeFileWriter file;
-    if (file.Open(lockPath) && file.Write(record.data(), record.size()) && file.Commit()) return true;
-    if (error) *error = file.Error();
+    if (found) *found = first.value_or(LockCheck{});
+    if (error) *error = failure.empty() ? std::string("the lock file keeps changing") : failure;
     return false;
 }
 

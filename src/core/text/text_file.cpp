@@ -28,13 +28,30 @@ bool SafeFileWriter::Fail(int err) {
     return false;
 }
 
-bool SafeFileWriter::Open(TextView path) {
+SafeFileOptions NoWiderThan(TextView path) {
+    SafeFileOptions options;
+    struct stat st {};
+    if (::stat(NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode)) options.widestMode = st.st_mode & 0777;
+    return options;
+}
+
+bool SafeFileWriter::Open(TextView path, const SafeFileOptions& options) {
     Abort();
     error_.clear();
     direct_ = false;
+    commitMode_ = -1;
     target_ = NativePath(path);
+    const mode_t widest = static_cast<mode_t>(options.widestMode) & 0777;
     struct stat st {};
-    if (::stat(target_.c_str(), &st) == 0) {
+    bool replacing = false;  // a regular file, whose permissions the new one keeps
+    if (options.replaceName) {
+        // Only a regular file is replaced as a file; a link, a pipe or a device in
+        // its place is removed by the rename, never written through.
+        if (::lstat(target_.c_str(), &st) == 0) {
+            if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
+            replacing = S_ISREG(st.st_mode);
+        }
+    } else if (::stat(target_.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
         if (!S_ISREG(st.st_mode)) {
             // A device or a pipe takes the bytes as they come: there is no file to
@@ -47,6 +64,7 @@ bool SafeFileWriter::Open(TextView path) {
             direct_ = true;
             return true;
         }
+        replacing = true;
         // A link to a file stays a link: the file it points to is the one replaced.
         if (char* real = ::realpath(target_.c_str(), nullptr)) {
             target_ = real;
@@ -56,14 +74,22 @@ bool SafeFileWriter::Open(TextView path) {
     const auto slash = target_.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
     // A file that may not be written to is not replaced behind its owner's back.
-    if (::access(target_.c_str(), F_OK) == 0 && ::access(target_.c_str(), W_OK) != 0) return Fail(errno);
+    if (replacing && ::access(target_.c_str(), W_OK) != 0) return Fail(errno);
+    // Created no wider than it will be, so that nobody reads it while it is written:
+    // the permissions of the file it replaces (which the umask may narrow until
+    // Commit sets them), or for a new file what the umask gives.
+    mode_t createMode = 0666 & widest;
+    if (replacing) {
+        createMode = st.st_mode & widest;
+        commitMode_ = static_cast<int>((st.st_mode & 07000) | createMode);
+    }
     std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
     // The temporary's name must stay within the file system's limit even when the target's does not leave room.
     if (base.size() > 200) base.resize(200);
     std::random_device device;
     for (int attempt = 0; attempt < 16; ++attempt) {
         temp_ = folder + "." + base + ".tmp" + std::to_string(device() % 1000000u);
-        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
         if (fd_ >= 0) return true;
         if (errno != EEXIST) break;
     }
@@ -94,15 +120,10 @@ bool SafeFileWriter::Commit() {
         fd_ = -1;
         return ::close(fd) == 0 || Fail(errno);
     }
+    // The permissions of the file being replaced, which the umask may have narrowed
+    // at creation.
+    if (commitMode_ >= 0) (void)::fchmod(fd_, static_cast<mode_t>(commitMode_));
     if (::fsync(fd_) != 0) return Fail(errno);
-    // Keep the permissions of the file being replaced.
-    struct stat st {};
-    if (::stat(target_.c_str(), &st) == 0) (void)::fchmod(fd_, st.st_mode & 07777);
-    else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        (void)::fchmod(fd_, 0666 & ~mask);
-    }
     if (::close(fd_) != 0) {
         fd_ = -1;
         return Fail(errno);
@@ -131,14 +152,49 @@ void SafeFileWriter::Abort() {
     }
 }
 
+SmallFileOutcome ReadSmallFile(TextView path, size_t limit, SmallFile& file) {
+    file = {};
+    const int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? SmallFileOutcome::Absent : SmallFileOutcome::Refused;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= limit;
+    if (ok) {
+        file.device = static_cast<uint64_t>(st.st_dev);
+        file.inode = static_cast<uint64_t>(st.st_ino);
+        file.bytes.resize(static_cast<size_t>(st.st_size));
+        size_t have = 0;
+        // One byte beyond the limit tells a file that grew since fstat.
+        char more = 0;
+        for (;;) {
+            const bool full = have == file.bytes.size();
+            const ssize_t n = full ? ::read(fd, &more, 1) : ::read(fd, file.bytes.data() + have, file.bytes.size() - have);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) ok = false;
+            if (n <= 0) break;
+            if (full) {
+                if (file.bytes.size() >= limit) {
+                    ok = false;
+                    break;
+                }
+                file.bytes.push_back(more);
+            }
+            have += full ? 1 : static_cast<size_t>(n);
+        }
+        file.bytes.resize(have);
+    }
+    ::close(fd);
+    if (!ok) file = {};
+    return ok ? SmallFileOutcome::Read : SmallFileOutcome::Refused;
+}
+
 namespace {
 constexpr size_t kWriteBuffer = size_t{1} << 16;
 }  // namespace
 
-bool Utf16FileWriter::Open(TextView path) {
+bool Utf16FileWriter::Open(TextView path, const SafeFileOptions& options) {
     buffer_.resize(kWriteBuffer);
     used_ = 0;
-    ok_ = file_.Open(path);
+    ok_ = file_.Open(path, options);
     if (ok_) {
         buffer_[used_++] = 0xFF;
         buffer_[used_++] = 0xFE;

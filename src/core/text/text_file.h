@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,11 +19,26 @@ namespace tarnwick {
 // The OS path for a UTF-16 path text.
 std::string NativePath(TextView path);
 
+// How a safe write treats what it replaces.
+struct SafeFileOptions {
+    // The widest permissions the new file may get. It has those of the file it
+    // replaces, or for a new file what the umask gives, narrowed to these.
+    unsigned widestMode = 0666;
+    // Whatever stands at the path (a link, a pipe) is itself replaced by the new file
+    // instead of being written through: for files of our own that nobody may redirect.
+    bool replaceName = false;
+};
+
+// Options that give a file no wider permissions than the file at `path` has, such as
+// a workbook written beside its plan file; no narrowing when there is no such file.
+SafeFileOptions NoWiderThan(TextView path);
+
 // Writes a file safely: everything goes to a temporary file in the target's folder,
 // which is flushed, synced and renamed over the target only by Commit. Until then,
-// and after any failure, the previous file is untouched. A symbolic link to a file
-// stays in place and the file it points to is replaced; a device or a pipe is
-// written directly, as there is nothing to replace.
+// and after any failure, the previous file is untouched. The temporary has the new
+// file's permissions from the start. Unless the options say otherwise, a symbolic
+// link to a file stays in place and the file it points to is replaced, and a device
+// or a pipe is written directly, as there is nothing to replace.
 class SafeFileWriter {
 public:
     SafeFileWriter() = default;
@@ -30,7 +46,7 @@ public:
     SafeFileWriter& operator=(const SafeFileWriter&) = delete;
     ~SafeFileWriter();  // discards an uncommitted temporary
 
-    bool Open(TextView path);
+    bool Open(TextView path, const SafeFileOptions& options = {});
     bool Write(const void* data, size_t size);
     bool Commit();
     void Abort();
@@ -43,14 +59,29 @@ private:
     std::string temp_;
     int fd_ = -1;
     bool direct_ = false;  // a device or a pipe, written in place
+    int commitMode_ = -1;  // the permissions set at Commit; -1 leaves those of creation
     std::string error_;
 };
+
+// A small file read whole, without waiting on a pipe or following a symbolic link:
+// for files that anybody may have put in the way (a lock file, a recovery index).
+struct SmallFile {
+    std::string bytes;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+};
+enum class SmallFileOutcome {
+    Read,
+    Absent,   // nothing at the path
+    Refused,  // not a regular file, larger than the limit, or not readable
+};
+SmallFileOutcome ReadSmallFile(TextView path, size_t limit, SmallFile& file);
 
 // UTF-16 little-endian text with the byte order mark FF FE; every "\n" written
 // becomes CR LF, as the Unicode text mode of the C runtime wrote it. Buffered.
 class Utf16FileWriter {
 public:
-    bool Open(TextView path);
+    bool Open(TextView path, const SafeFileOptions& options = {});
     void Write(TextView text);
     void Write(std::string_view ascii);  // ASCII-only convenience for fixed markup
     bool Commit();

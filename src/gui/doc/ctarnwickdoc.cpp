@@ -174,7 +174,8 @@ bool CTarnwickDoc::WriteBothFiles(const QString& planPath, bool confirmed) {
     // The workbook's name never equals the plan file's: a path without ".tkw" gets
     // ".xml" appended instead of being used as it is.
     const QString workbookPath = ToQString(tarnwick::WorkbookPathFor(ToText(planPath)));
-    const bool workbookWritten = tarnwick::WriteWorkbook(plan, ToText(workbookPath));
+    const bool workbookWritten =
+        tarnwick::WriteWorkbook(plan, ToText(workbookPath), nullptr, tarnwick::NoWiderThan(ToText(planPath)));
     // One message for one save. A plan file that was not written is a change the user
     // believes stored, so it is reported too, and it keeps the plan marked modified.
     if (!planWritten) ShowMessage(FormatMessage(kSaveFailed, planPath));

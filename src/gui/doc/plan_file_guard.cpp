@@ -65,17 +65,14 @@ void PlanFileGuard::ReleaseLock() {
 }
 
 bool PlanFileGuard::BeforeOpen(const QString& path) {
-    const tarnwick::LockCheck check = tarnwick::CheckPlanLock(ToText(path));
-    switch (check.state) {
-    case tarnwick::LockState::Free:
-    case tarnwick::LockState::Stale:
-        TakeLock(path);
-        return true;
-    case tarnwick::LockState::Ours:
-        return true;
-    case tarnwick::LockState::HeldByOther:
-        break;
-    }
+    // Taken first and asked about only if that fails: a check before taking it would
+    // let two processes opening at once both find it free.
+    tarnwick::LockCheck check;
+    const bool taken = tarnwick::TakePlanLock(ToText(path), nullptr, &check);
+    if (taken && check.state != tarnwick::LockState::Ours) lockedPath_ = path;
+    // A folder that cannot take the lock file leaves the plan unlocked; its save
+    // reports that folder's trouble.
+    if (check.state != tarnwick::LockState::HeldByOther) return true;
     platform::QuestionRequest question;
     question.text = kLockedQuestion.arg(path, Owner(check.owner));
     question.buttons = {QStringLiteral("Open Read-Only"), QStringLiteral("Open Anyway"), QStringLiteral("Cancel")};

@@ -4,12 +4,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QUuid>
 #include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 #include "planfile/plan_file.h"
+#include "planfile/recovery_index.h"
 #include "platform/settings.h"
 #include "platform/text_edge.h"
 #include "text/text_file.h"
@@ -20,41 +23,85 @@ namespace {
 // Leftovers younger than this may still be a write in progress of another run.
 constexpr qint64 kLeftoverAgeSeconds = 3600;
 
+// The snapshots and the index hold a plan's unsaved edits: for this user only, and
+// never written through a link or a pipe that stands at their names.
+const tarnwick::SafeFileOptions kPrivateFile{0600, true};
+
 QString SnapshotPath(const QString& name) { return Folder() + u'/' + name; }
 
-QJsonValue FileToJson(const std::optional<RecoverySnapshotFile>& file) {
-    if (!file) return QJsonValue::Null;
-    return QJsonObject{{QStringLiteral("file"), file->name}, {QStringLiteral("size"), file->size}};
+// The recovery folder, for this user only: folders made on the way to it are, and
+// the folder itself is narrowed if it was made wider.
+bool MakePrivateFolder() {
+    const std::string path = QFile::encodeName(QDir::cleanPath(Folder())).toStdString();
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        if (::mkdir(path.substr(0, slash).c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (slash == std::string::npos) break;
+    }
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    return (st.st_mode & 077) == 0 || ::chmod(path.c_str(), st.st_mode & 0700) == 0;
 }
 
-std::optional<RecoverySnapshotFile> FileFromJson(const QJsonValue& value) {
-    const QJsonObject object = value.toObject();
-    const QString name = object.value(QStringLiteral("file")).toString();
-    // Only a plain name within the folder.
-    if (name.isEmpty() || name.contains(u'/') || name.startsWith(u'.')) return std::nullopt;
-    return RecoverySnapshotFile{name, static_cast<qint64>(object.value(QStringLiteral("size")).toDouble(-1))};
+std::optional<tarnwick::RecoveryCopy> ToCopy(const std::optional<RecoverySnapshotFile>& file) {
+    if (!file) return std::nullopt;
+    return tarnwick::RecoveryCopy{file->name.toStdString(), file->size};
+}
+
+std::optional<RecoverySnapshotFile> FromCopy(const std::optional<tarnwick::RecoveryCopy>& copy) {
+    if (!copy) return std::nullopt;
+    return RecoverySnapshotFile{QString::fromStdString(copy->file), copy->size};
 }
 
 bool WriteIndex(const RecoveryEntry& entry) {
-    const QJsonObject index{
-        {QStringLiteral("plan"), entry.planName},
-        {QStringLiteral("path"), entry.originalPath},
-        {QStringLiteral("changed"), entry.changed.toUTC().toString(Qt::ISODateWithMs)},
-        {QStringLiteral("keeper"), QString::fromStdString(tarnwick::FormatOwner(entry.owner))},
-        {QStringLiteral("current"), FileToJson(entry.current)},
-        {QStringLiteral("previous"), FileToJson(entry.previous)},
-    };
-    const QByteArray bytes = QJsonDocument(index).toJson();
+    tarnwick::RecoveryIndex index;
+    index.planName = platform::ToText(entry.planName);
+    index.originalPath = platform::ToText(entry.originalPath);
+    index.changed = entry.changed.toUTC().toString(Qt::ISODateWithMs).toStdString();
+    index.keeper = entry.owner;
+    index.current = ToCopy(entry.current);
+    index.previous = ToCopy(entry.previous);
+    const std::string bytes = tarnwick::FormatRecoveryIndex(index);
     tarnwick::SafeFileWriter file;
-    return file.Open(platform::ToText(IndexPath(entry.key))) && file.Write(bytes.constData(), bytes.size()) &&
+    return file.Open(platform::ToText(IndexPath(entry.key)), kPrivateFile) && file.Write(bytes.data(), bytes.size()) &&
            file.Commit();
+}
+
+// A regular file at the name, not a link or a pipe; its size and last change.
+std::optional<struct stat> PlainFile(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return st;
 }
 
 bool Readable(const RecoverySnapshotFile& file) {
     const QString path = SnapshotPath(file.name);
-    if (QFileInfo(path).size() != file.size) return false;
+    const auto st = PlainFile(path);
+    if (!st || st->st_size != file.size) return false;
     tarnwick::Plan plan;
     return tarnwick::ReadPlanFile(plan, platform::ToText(path)) == tarnwick::ReadOutcome::Read;
+}
+
+// For an index that cannot be read: the entry of the snapshots that read back
+// whole, the newest current. Which plan they are is lost with the index, and the
+// keeper with it, so it is taken for gone.
+std::optional<RecoveryEntry> EntryFromSnapshots(const QString& key) {
+    std::vector<std::pair<qint64, RecoverySnapshotFile>> whole;  // by last change
+    for (const QString& name : {key + QStringLiteral("-a.tkw"), key + QStringLiteral("-b.tkw")}) {
+        const auto st = PlainFile(SnapshotPath(name));
+        if (!st) continue;
+        const RecoverySnapshotFile file{name, static_cast<qint64>(st->st_size)};
+        const qint64 changed = static_cast<qint64>(st->st_mtim.tv_sec) * 1000 + st->st_mtim.tv_nsec / 1000000;
+        if (Readable(file)) whole.emplace_back(changed, file);
+    }
+    if (whole.empty()) return std::nullopt;
+    std::sort(whole.begin(), whole.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    RecoveryEntry entry;
+    entry.key = key;
+    entry.planName = QStringLiteral("Recovered plan");
+    entry.changed = QDateTime::fromMSecsSinceEpoch(whole.front().first).toUTC();
+    entry.current = whole.front().second;
+    if (whole.size() > 1) entry.previous = whole[1].second;
+    return entry;
 }
 
 // Temporaries of writes cut short, and snapshots whose index was never written.
@@ -82,14 +129,16 @@ QString NewKey() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 QString IndexPath(const QString& key) { return Folder() + u'/' + key + QStringLiteral(".json"); }
 
 bool WriteSnapshot(RecoveryEntry& entry, const tarnwick::Plan& plan) {
-    if (!QDir().mkpath(Folder())) return false;
+    if (!MakePrivateFolder()) return false;
     // The file the index does not name now, so that the one it names stays whole.
     const QString slotA = entry.key + QStringLiteral("-a.tkw");
     const QString name = entry.current && entry.current->name == slotA ? entry.key + QStringLiteral("-b.tkw") : slotA;
-    if (!tarnwick::WritePlanFile(plan, platform::ToText(SnapshotPath(name)))) return false;
+    if (!tarnwick::WritePlanFile(plan, platform::ToText(SnapshotPath(name)), nullptr, kPrivateFile)) return false;
+    const auto written = PlainFile(SnapshotPath(name));
+    if (!written) return false;
     RecoveryEntry next = entry;
     next.previous = entry.current;
-    next.current = RecoverySnapshotFile{name, QFileInfo(SnapshotPath(name)).size()};
+    next.current = RecoverySnapshotFile{name, static_cast<qint64>(written->st_size)};
     next.owner = tarnwick::ThisProcessOwner();
     if (!WriteIndex(next)) return false;
     entry = next;
@@ -98,7 +147,7 @@ bool WriteSnapshot(RecoveryEntry& entry, const tarnwick::Plan& plan) {
 
 bool Claim(RecoveryEntry& entry) {
     entry.owner = tarnwick::ThisProcessOwner();
-    return WriteIndex(entry);
+    return MakePrivateFolder() && WriteIndex(entry);
 }
 
 void Remove(const QString& key) {
@@ -109,19 +158,20 @@ void Remove(const QString& key) {
 }
 
 std::optional<RecoveryEntry> ReadEntry(const QString& key) {
-    QFile file(IndexPath(key));
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QJsonObject index = QJsonDocument::fromJson(file.read(1 << 20)).object();
-    const auto keeper = tarnwick::ParseOwner(index.value(QStringLiteral("keeper")).toString().toStdString());
-    if (index.isEmpty() || !keeper) return std::nullopt;
+    tarnwick::SmallFile file;
+    if (tarnwick::ReadSmallFile(platform::ToText(IndexPath(key)), tarnwick::kRecoveryIndexLimit, file) !=
+        tarnwick::SmallFileOutcome::Read)
+        return std::nullopt;
+    const auto index = tarnwick::ParseRecoveryIndex(file.bytes);
+    if (!index) return std::nullopt;
     RecoveryEntry entry;
     entry.key = key;
-    entry.planName = index.value(QStringLiteral("plan")).toString();
-    entry.originalPath = index.value(QStringLiteral("path")).toString();
-    entry.changed = QDateTime::fromString(index.value(QStringLiteral("changed")).toString(), Qt::ISODateWithMs);
-    entry.owner = *keeper;
-    entry.current = FileFromJson(index.value(QStringLiteral("current")));
-    entry.previous = FileFromJson(index.value(QStringLiteral("previous")));
+    entry.planName = platform::ToQString(index->planName);
+    entry.originalPath = platform::ToQString(index->originalPath);
+    entry.changed = QDateTime::fromString(QString::fromStdString(index->changed), Qt::ISODateWithMs);
+    entry.owner = index->keeper;
+    entry.current = FromCopy(index->current);
+    entry.previous = FromCopy(index->previous);
     return entry;
 }
 
@@ -139,8 +189,14 @@ QList<RecoveryEntry> LeftBehind() {
         const QString key = index.completeBaseName();
         const auto entry = ReadEntry(key);
         if (entry && tarnwick::OwnerIsAlive(entry->owner)) continue;
-        if (entry && ReadableSnapshot(*entry)) found.append(*entry);
-        else Remove(key);  // nothing in it can be read back
+        if (entry && ReadableSnapshot(*entry)) {
+            found.append(*entry);
+        } else if (const auto whole = entry ? std::nullopt : EntryFromSnapshots(key)) {
+            // An index that cannot be read loses no snapshot that can.
+            found.append(*whole);
+        } else {
+            Remove(key);  // nothing in it can be read back
+        }
     }
     RemoveOldLeftovers(folder);
     std::sort(found.begin(), found.end(),
