@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QUndoStack>
+#include <string>
 
 #include "dialogs/cdlgperiod.h"
 #include "doc/plan_commands.h"
@@ -77,6 +78,9 @@ public:
     static const QString kOpeningFailed;
     static const QString kParsingFailed;
     static const QString kSaveFailed;
+    // kSaveFailed for `path`, with the system's reason (or the text the file cannot
+    // carry) below it.
+    static QString SaveFailedMessage(const QString& path, const std::string& reason);
 
 signals:
     // Each change of the plan, as it happens. modifiedFlagSet follows once per step.
@@ -88,8 +92,8 @@ signals:
 private:
     void OnUndoStackMoved();
 
-    // Writes the plan file at `planPath` and the workbook beside it; clears the
-    // modified flag when both are on disk.
+    // Writes the plan file at `planPath` and then the workbook beside it; clears the
+    // modified flag when both are on disk. A failure is shown with its reason.
     // Unless `confirmed`, first asks when another program holds or changed the file.
     bool WriteBothFiles(const QString& planPath, bool confirmed = false);
 
