@@ -129,6 +129,20 @@ bool CTarnwickDoc::OnOpenDocument(const QString& path) {
     return true;
 }
 
+bool CTarnwickDoc::OnReloadDocument(const QString& path) {
+    const auto outcome = tarnwick::ReadPlanFile(plan, ToText(path));
+    if (outcome != tarnwick::ReadOutcome::Read) {
+        const QString& failed = outcome == tarnwick::ReadOutcome::NotOpened ? kOpeningFailed : kParsingFailed;
+        ShowMessage(FormatMessage(failed, path) + QStringLiteral("\n\n") + PlanFileGuard::kNotReloaded);
+        return false;
+    }
+    savePath = path;
+    SetPathName(path, false);
+    platform::PostWindowMessage(treeView, WM_PLAN_TITLE_CHANGED);
+    platform::PostWindowMessage(listView, WM_PLAN_LOADED);
+    return true;
+}
+
 bool CTarnwickDoc::OnRecoverDocument(const RecoveryEntry& entry) {
     // Saves go to the original file, and only when the user saves. Cancel at the lock
     // question leaves the edits for the next start.

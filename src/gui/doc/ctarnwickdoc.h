@@ -67,6 +67,10 @@ public:
     // False: the plan as it stands is saved; the stack's present state becomes clean.
     void SetModifiedFlag(bool modified = true) override;
 
+    // Reads the plan file at `path` for a new window in place of this plan's (Reload):
+    // false, with the reason shown, when it does not read whole.
+    bool OnReloadDocument(const QString& path);
+
     // Opens the unsaved edits a run left behind as a modified plan that saves to its
     // original file (or asks for a name, for a plan never saved).
     bool OnRecoverDocument(const RecoveryEntry& entry);

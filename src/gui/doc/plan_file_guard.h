@@ -38,6 +38,7 @@ public:
     static const QString kOverwriteChangedQuestion;
     static const QString kOverwriteLockedQuestion;
     static const QString kDeletedMessage;
+    static const QString kNotReloaded;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
