@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <QPointer>
 #include <QTimer>
+#include <cstdio>
 #include <sys/stat.h>
 #include <utility>
 
@@ -34,6 +35,8 @@ const QString PlanFileGuard::kOverwriteLockedQuestion = QStringLiteral(
 const QString PlanFileGuard::kDeletedMessage =
     QStringLiteral("%1 was deleted or moved by another program. Save writes the plan there again.");
 const QString PlanFileGuard::kNotReloaded = QStringLiteral("The plan stays open as it was.");
+const QString PlanFileGuard::kOpenedReadOnlyNotice =
+    QStringLiteral("%1 is open in another program, by %2: opened read-only.");
 
 namespace {
 
@@ -77,6 +80,13 @@ bool PlanFileGuard::BeforeOpen(const QString& path) {
         return true;
     case tarnwick::LockState::HeldByOther:
         break;
+    }
+    if (unattended_) {
+        // Nobody would see the question: only read the plan, and leave the file to its holder.
+        std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
+                     qPrintable(kOpenedReadOnlyNotice.arg(path, Owner(check.owner))));
+        readOnly_ = true;
+        return true;
     }
     platform::QuestionRequest question;
     question.text = kLockedQuestion.arg(path, Owner(check.owner));
@@ -148,7 +158,7 @@ bool PlanFileGuard::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void PlanFileGuard::CheckDisk() {
-    if (asking_ || watchedPath_.isEmpty()) return;
+    if (asking_ || unattended_ || watchedPath_.isEmpty()) return;
     const Stamp now = StampOf(watchedPath_);
     if (now == known_ || now == answered_) return;
     answered_ = now;
