@@ -9,7 +9,19 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include "build_config.h"
+#include "doc/recovery_store.h"
+#include "planfile/plan_file.h"
+#include "planfile/plan_lock.h"
+#include "platform/settings.h"
+#include "platform/text_edge.h"
+#include "support/app_fixture.h"
 
 namespace {
 
@@ -20,7 +32,7 @@ struct Run {
 };
 
 // Without a display unless one is asked for: answering the command line needs none.
-Run RunProgram(const QStringList& arguments, const QString& home, bool offscreen) {
+Run RunProgram(const QStringList& arguments, const QString& home, bool offscreen, int timeoutMs = 120000) {
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) environment.remove(QString::fromLatin1(name));
@@ -28,9 +40,10 @@ Run RunProgram(const QStringList& arguments, const QString& home, bool offscreen
     // The program's settings go to the test's folder, not the user's.
     environment.insert(QStringLiteral("HOME"), home);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral(TARNWICK_GUI_PROGRAM), arguments);
-    if (!program.waitForFinished(120000)) return {};
+    if (!program.waitForFinished(timeoutMs)) return {};
     return {program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1,
             QString::fromLocal8Bit(program.readAllStandardOutput()),
             QString::fromLocal8Bit(program.readAllStandardError())};
@@ -90,6 +103,63 @@ private slots:
         QCOMPARE(run.status, 0);
         const QImage image(picture);
         QCOMPARE(image.size(), QSize(1180, 620));
+    }
+
+    void unattendedRunsNeverAsk_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("printout") << QStringList{"--export-pdf", "out.pdf"};
+        QTest::newRow("picture") << QStringList{"--screenshot", "out.png"};
+        QTest::newRow("what-if picture") << QStringList{"--screenshot", "out.png", "--what-if", "R1"};
+    }
+
+    // A picture or a printout has nobody to answer a question: a plan open in another
+    // Tarnwick opens read-only and edits left behind wait for the next interactive
+    // start, each told on standard error, and the run ends by itself.
+    void unattendedRunsNeverAsk() {
+        QFETCH(QStringList, options);
+        QTemporaryDir home;
+        const QString plan = home.filePath(QStringLiteral("week.tkw"));
+        WriteUtf16File(plan, PlanFileText(2, 3));
+        // Held by a live process on this host and boot: this test's own.
+        const QByteArray holder = QByteArray::fromStdString(tarnwick::FormatOwner(tarnwick::ThisProcessOwner()));
+        QFile lock(platform::ToQString(tarnwick::LockPathFor(platform::ToText(plan))));
+        QVERIFY(lock.open(QIODevice::WriteOnly) && lock.write(holder) == holder.size());
+        lock.close();
+
+        // Unsaved edits that a run before the last restart left behind.
+        platform::UseDataFolder(home.filePath(QStringLiteral(".local/share/Local AppWizard-Generated Applications/Tarnwick")));
+        RecoveryEntry entry;
+        entry.key = recovery_store::NewKey();
+        entry.planName = QStringLiteral("left behind");
+        entry.changed = QDateTime::currentDateTimeUtc();
+        tarnwick::Plan edits;
+        QCOMPARE(tarnwick::ReadPlanFile(edits, platform::ToText(plan)), tarnwick::ReadOutcome::Read);
+        const bool written = recovery_store::WriteSnapshot(entry, edits);
+        const QString index = recovery_store::IndexPath(entry.key);
+        platform::UseDataFolder(QString());
+        QVERIFY(written);
+        QFile indexFile(index);
+        QVERIFY(indexFile.open(QIODevice::ReadWrite));
+        QJsonObject fields = QJsonDocument::fromJson(indexFile.readAll()).object();
+        entry.owner.bootId = "an earlier boot";
+        fields.insert(QStringLiteral("keeper"), QString::fromStdString(tarnwick::FormatOwner(entry.owner)));
+        QVERIFY(indexFile.resize(0) && indexFile.write(QJsonDocument(fields).toJson()) > 0);
+        indexFile.close();
+
+        const QString output = home.filePath(options.at(1));
+        options[1] = output;
+        const Run run = RunProgram(QStringList{plan} + options, home.path(), true, 60000);
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        QVERIFY(QFileInfo(output).size() > 0);
+        QVERIFY2(run.err.contains(plan + QStringLiteral(" is open in another program, by ")) &&
+                     run.err.contains(QStringLiteral(": opened read-only.\n")),
+                 qPrintable(run.err));
+        QVERIFY2(run.err.contains(QStringLiteral("tarnwick: Unsaved edits of 1 plan(s) are kept for recovery: "
+                                                 "the next interactive start offers them.\n")),
+                 qPrintable(run.err));
+        QVERIFY(lock.open(QIODevice::ReadOnly));
+        QCOMPARE(lock.readAll(), holder);
+        QVERIFY(QFileInfo::exists(index));
     }
 
     // Without a proportional sans-serif font the whole interface falls back to a

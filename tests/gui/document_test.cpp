@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTest>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/command_ids.h"
 #include "platform/document_template.h"
@@ -48,6 +49,8 @@ private slots:
     void saveWritesToTheSavePathWithoutAsking();
     void theWorkbookOfAPrivatePlanIsPrivate();
     void failedWritesAreReportedAndKeepThePlanModified();
+    void aWorkbookIsOnlyWrittenBesideAWrittenPlanFile_data();
+    void aWorkbookIsOnlyWrittenBesideAWrittenPlanFile();
     void closingAModifiedPlanAsksFirst();
     void frameworkSaveNeverPutsTheWorkbookOverThePlan();
 };
@@ -276,8 +279,9 @@ void DocumentTest::failedWritesAreReportedAndKeepThePlanModified() {
     fx.env.nextFileName = path;
     fx.Command(ID_FILE_SAVE_AS);
     const QString workbook = fx.env.Path(QStringLiteral("dir.xml/p.xml"));
-    QCOMPARE(fx.env.messages,
-             QStringList{"Failed to save file as " + workbook + ". Maiby it is opened in another application."});
+    QCOMPARE(fx.env.messages, QStringList{"Failed to save file as " + workbook +
+                                          ". Maiby it is opened in another application.\n\n"
+                                          "No such file or directory."});
     QCOMPARE(ProductionsInFile(path), 10);
     QCOMPARE(PlanName(doc), QStringLiteral("p"));
     QVERIFY(doc->IsModified());
@@ -287,9 +291,48 @@ void DocumentTest::failedWritesAreReportedAndKeepThePlanModified() {
     const QString nowhere = fx.env.Path(QStringLiteral("missing/q.tkw"));
     fx.env.nextFileName = nowhere;
     fx.Command(ID_FILE_SAVE_AS);
-    QCOMPARE(fx.env.messages,
-             QStringList{"Failed to save file as " + nowhere + ". Maiby it is opened in another application."});
+    QCOMPARE(fx.env.messages, QStringList{"Failed to save file as " + nowhere +
+                                          ". Maiby it is opened in another application.\n\n"
+                                          "No such file or directory."});
     QCOMPARE(PlanName(doc), QStringLiteral("q"));
+    QVERIFY(doc->IsModified());
+}
+
+void DocumentTest::aWorkbookIsOnlyWrittenBesideAWrittenPlanFile_data() {
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a directory in the way") << "directory" << "Is a directory.";
+    QTest::newRow("a full disk") << "full" << "No space left on device.";
+    QTest::newRow("a read-only folder") << "read-only" << "Permission denied.";
+}
+
+void DocumentTest::aWorkbookIsOnlyWrittenBesideAWrittenPlanFile() {
+    QFETCH(QString, obstacle);
+    QFETCH(QString, reason);
+    if (obstacle == QStringLiteral("read-only") && ::geteuid() == 0) QSKIP("root may write into any folder");
+    AppFixture fx;
+    QVERIFY(QDir(fx.env.Path(QString())).mkdir(QStringLiteral("plans")));
+    const QString path = fx.env.Path(QStringLiteral("plans/week.tkw"));
+    const QString workbook = fx.env.Path(QStringLiteral("plans/week.xml"));
+    QFile earlier(workbook);
+    QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("the workbook of the last save") > 0);
+    earlier.close();
+    const QFileDevice::Permissions folderModes = QFile::permissions(fx.env.Path(QStringLiteral("plans")));
+    if (obstacle == QStringLiteral("directory")) QVERIFY(QDir().mkdir(path));
+    if (obstacle == QStringLiteral("full")) QVERIFY(QFile::link(QStringLiteral("/dev/full"), path));
+    if (obstacle == QStringLiteral("read-only"))
+        QVERIFY(QFile::setPermissions(fx.env.Path(QStringLiteral("plans")),
+                                      QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+
+    CTarnwickDoc* doc = fx.NewPlan({QStringLiteral("Week"), QDate(2022, 6, 10), true});
+    fx.env.nextFileName = path;
+    fx.Command(ID_FILE_SAVE_AS);
+    QFile::setPermissions(fx.env.Path(QStringLiteral("plans")), folderModes);
+
+    QCOMPARE(fx.env.messages, QStringList{"Failed to save file as " + path +
+                                          ". Maiby it is opened in another application.\n\n" + reason});
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), QByteArray("the workbook of the last save"));
     QVERIFY(doc->IsModified());
 }
 

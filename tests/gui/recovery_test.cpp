@@ -117,6 +117,7 @@ private slots:
     void aLockThatIsNoFileIsAskedAbout();
     void aPlanChangedOnDisk_data();
     void aPlanChangedOnDisk();
+    void aPlanCutShortOnDiskIsNotReloaded();
 
 private:
     QString Settings() const { return folder_->filePath(QStringLiteral("settings")); }
@@ -487,7 +488,40 @@ void RecoveryTest::aPlanChangedOnDisk() {
         QVERIFY(!doc->IsModified());
     } else {
         QVERIFY(!doc->IsModified());
+        // The reloaded plan keeps the file's lock, and gives it up when it closes.
+        QCOMPARE(tarnwick::CheckPlanLock(ToText(Plan())).state, tarnwick::LockState::Ours);
+        fx.ActiveChildFrame()->close();
+        AppFixture::Pump();
+        QVERIFY(!QFileInfo::exists(ToQString(tarnwick::LockPathFor(ToText(Plan())))));
     }
+}
+
+void RecoveryTest::aPlanCutShortOnDiskIsNotReloaded() {
+    AppFixture fx;
+    CTarnwickDoc* doc = fx.OpenPlan(Plan());
+    QVERIFY(doc);
+    AddProduction(*doc, QStringLiteral("N1"));
+    doc->Recovery().WriteNow();
+    QVERIFY(doc->Recovery().WaitForWrite());
+    const QString index = recovery_store::IndexPath(doc->Recovery().Key());
+    QVERIFY(QFileInfo::exists(index));
+
+    // Another program's write stopped halfway.
+    QFile file(Plan());
+    QVERIFY(file.resize(file.size() / 2));
+    fx.env.questionAnswers = {"Reload", "Reload"};
+    QEvent activation(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(fx.ActiveChildFrame(), &activation);
+    AppFixture::Pump();
+    QCOMPARE(fx.env.questions.size(), 2);
+    QCOMPARE(fx.env.messages, QStringList{"Parsing " + Plan() + " failed.\n\nThe plan stays open as it was."});
+
+    QCOMPARE(fx.PlanWindowCount(), 1);
+    QCOMPARE(fx.ActiveDoc(), doc);
+    QCOMPARE(Ids(doc->plan).join(u','), QStringLiteral("N1,P1,P2"));
+    QVERIFY(doc->IsModified());
+    QVERIFY(QFileInfo::exists(index));
+    QCOMPARE(tarnwick::CheckPlanLock(ToText(Plan())).state, tarnwick::LockState::Ours);
 }
 
 QTEST_MAIN(RecoveryTest)

@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "app/ctarnwickapp.h"
 
+#include <QCoreApplication>
+#include <cstdio>
+
 #include "app/caboutdlg.h"
 #include "app/cmainframe.h"
 #include "app/command_ids.h"
 #include "app/user_guide.h"
 #include "doc/ctarnwickdoc.h"
+#include "doc/plan_file_guard.h"
 #include "doc/recovery_offer.h"
+#include "doc/recovery_store.h"
 #include "platform/document_template.h"
 #include "platform/modal.h"
 #include "views/cchildframe.h"
@@ -27,6 +32,9 @@ platform::DocumentTemplate::TemplateStrings PlanTemplateStrings() {
 
 }  // namespace
 
+const QString CTarnwickApp::kRecoveryWaitingNotice =
+    QStringLiteral("Unsaved edits of %1 plan(s) are kept for recovery: the next interactive start offers them.");
+
 CTarnwickApp::CTarnwickApp() {
     OnCommand(ID_FILE_NEW, [this] { OnFileNew(); });
     OnCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
@@ -44,7 +52,12 @@ CTarnwickApp::~CTarnwickApp() {
 bool CTarnwickApp::InitInstance(const QStringList& arguments) {
     m_recentFiles.ReadList();
     m_docTemplate = std::make_unique<platform::DocumentTemplate>(
-        PlanTemplateStrings(), [] { return std::make_unique<CTarnwickDoc>(); },
+        PlanTemplateStrings(),
+        [this] {
+            auto document = std::make_unique<CTarnwickDoc>();
+            document->FileGuard().SetUnattended(m_unattended);
+            return document;
+        },
         [](platform::Document& document) { return new CChildFrame(static_cast<CTarnwickDoc&>(document)); });
     m_docTemplate->SetRecentFileList(&m_recentFiles);
 
@@ -68,7 +81,12 @@ bool CTarnwickApp::InitInstance(const QStringList& arguments) {
     if (!file.isEmpty() && !OpenDocumentFile(file)) return false;
 
     m_pMainWnd->show();
-    OfferLeftBehindPlans(*m_docTemplate);
+    if (!m_unattended) {
+        OfferLeftBehindPlans(*m_docTemplate);
+    } else if (const qsizetype waiting = recovery_store::LeftBehind().size(); waiting > 0) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
+                     qPrintable(kRecoveryWaitingNotice.arg(waiting)));
+    }
     m_pMainWnd->UpdateCommandUi();
     return true;
 }

@@ -23,6 +23,12 @@ public:
     CTarnwickApp();
     ~CTarnwickApp() override;
 
+    // A run without a person (a picture or a printout made from the command line),
+    // set before InitInstance: nothing is asked that nobody would answer. A plan held
+    // by another program opens read-only, and unsaved edits left behind wait for the
+    // next interactive start; each is told on standard error.
+    void SetUnattended(bool unattended) { m_unattended = unattended; }
+
     // Start-up; `arguments` without the program name. False ends the application.
     bool InitInstance(const QStringList& arguments);
     int ExitInstance();
@@ -39,7 +45,10 @@ public:
     // The current application look, a command from 205 to 219.
     int m_nAppLook = 0;
 
+    static const QString kRecoveryWaitingNotice;
+
 private:
+    bool m_unattended = false;
     platform::RecentFileList m_recentFiles;
     std::unique_ptr<platform::DocumentTemplate> m_docTemplate;
     std::unique_ptr<CMainFrame> m_pMainWnd;

@@ -7,13 +7,17 @@
 // --export-pdf OUT.pdf it writes the plan's printout to OUT.pdf instead, or with
 // --solve the solve result's printout. With --screenshot OUT.png --what-if ID it
 // sweeps the material (or else production) ID in Plan > What-If over its preset
-// range and saves a picture of the dialog.
+// range and saves a picture of the dialog. None of these runs asks anything: a plan
+// open in another Tarnwick opens read-only, unsaved edits left behind wait for the
+// next interactive start, and messages go to standard error.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <cstdio>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <optional>
+#include <utility>
 
 #include "app/cmainframe.h"
 #include "app/command_ids.h"
@@ -51,7 +55,7 @@ bool SolveForScreenshot(CMainFrame& frame) {
 // The plan named on the command line, or else a new demo plan.
 void OpenDemoPlanUnlessGiven(CTarnwickApp& app, bool planGiven) {
     if (!planGiven) {
-        platform::Hooks().dialog = [](QDialog& dialog) {
+        const auto settingsAnswer = [](QDialog& dialog) {
             auto* settings = qobject_cast<CDLGPERIOD*>(&dialog);
             if (!settings) return platform::kIdCancel;
             settings->SetControlText(CDLGPERIOD::IDC_PLAN_NAME, QStringLiteral("Demo"));
@@ -59,8 +63,9 @@ void OpenDemoPlanUnlessGiven(CTarnwickApp& app, bool planGiven) {
             platform::FindControlAs<QPushButton>(settings, platform::kIdOk)->click();
             return settings->result();
         };
+        const auto answerForNobody = std::exchange(platform::Hooks().dialog, settingsAnswer);
         app.OnFileNew();
-        platform::Hooks().dialog = nullptr;
+        platform::Hooks().dialog = answerForNobody;
     }
 }
 
@@ -110,9 +115,36 @@ int WhatIfScreenshot(CTarnwickApp& app, const QString& output, bool planGiven, c
     return dialog.GetState() == CWhatIfDialog::State::Done && dialog.grab().save(output) ? 0 : 1;
 }
 
+// One line on standard error, after the program's name.
+void Tell(const QString& text) {
+    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(text));
+}
+
+// A run that makes a picture or a printout has nobody to answer a dialog, which would
+// wait unseen for ever: messages go to standard error, and every question gets the
+// answer that changes nothing.
+void AnswerForNobody() {
+    platform::ModalHooks& hooks = platform::Hooks();
+    hooks.messageBox = [](const platform::MessageBoxRequest& request) { Tell(request.text); };
+    hooks.saveChanges = [](const QString&) { return platform::SaveChangesAnswer::Discard; };
+    hooks.fileDialog = [](const platform::FileDialogRequest&) { return std::optional<QString>(); };
+    hooks.dialog = [](QDialog&) { return platform::kIdCancel; };
+    hooks.popupMenu = [](const platform::PopupMenuRequest&) { return 0; };
+    hooks.yesNo = [](const QString&) { return false; };
+    hooks.textInput = [](const platform::TextRequest&) { return std::optional<QString>(); };
+    hooks.question = [](const platform::QuestionRequest& request) {
+        const int answer = request.escapeButton;
+        Tell(request.text + QStringLiteral(" (") + request.buttons.value(answer) + u')');
+        return answer;
+    };
+    hooks.recovery = [](const QList<platform::RecoveryOffer>& offers) {
+        return QList<platform::RecoveryChoice>(offers.size(), platform::RecoveryChoice::Later);
+    };
+}
+
 // Prints a command-line mistake as Qt's parser prints its own, and gives the status it gives.
 int CommandLineError(const QString& message) {
-    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(message));
+    Tell(message);
     return 1;
 }
 
@@ -205,6 +237,11 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(ApplicationIcon());
 
     CTarnwickApp app;
+    const bool unattended = !request.screenshot.isEmpty() || !request.pdf.isEmpty();
+    if (unattended) {
+        AnswerForNobody();
+        app.SetUnattended(true);
+    }
     if (!app.InitInstance(request.plans)) return 1;
     const bool planGiven = !request.plans.isEmpty();
     if (!request.screenshot.isEmpty() && !request.whatIf.isEmpty())

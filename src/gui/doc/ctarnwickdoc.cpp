@@ -41,6 +41,15 @@ QString LoadWarningsText(const QStringList& warnings) {
 
 }  // namespace
 
+QString CTarnwickDoc::SaveFailedMessage(const QString& path, const std::string& reason) {
+    const QString message = FormatMessage(kSaveFailed, path);
+    QString why = QString::fromStdString(reason);
+    if (why.isEmpty()) return message;
+    why[0] = why[0].toUpper();
+    if (!why.endsWith(u'.')) why += u'.';
+    return message + QStringLiteral("\n\n") + why;
+}
+
 CTarnwickDoc::CTarnwickDoc()
     : recovery_(new RecoveryKeeper(*this)), fileGuard_(new PlanFileGuard(*this)) {
     recovery_->setParent(this);
@@ -144,6 +153,20 @@ bool CTarnwickDoc::OnOpenDocument(const QString& path) {
     return true;
 }
 
+bool CTarnwickDoc::OnReloadDocument(const QString& path) {
+    const auto outcome = tarnwick::ReadPlanFile(plan, ToText(path));
+    if (outcome != tarnwick::ReadOutcome::Read) {
+        const QString& failed = outcome == tarnwick::ReadOutcome::NotOpened ? kOpeningFailed : kParsingFailed;
+        ShowMessage(FormatMessage(failed, path) + QStringLiteral("\n\n") + PlanFileGuard::kNotReloaded);
+        return false;
+    }
+    savePath = path;
+    SetPathName(path, false);
+    platform::PostWindowMessage(treeView, WM_PLAN_TITLE_CHANGED);
+    platform::PostWindowMessage(listView, WM_PLAN_LOADED);
+    return true;
+}
+
 bool CTarnwickDoc::OnRecoverDocument(const RecoveryEntry& entry) {
     // Saves go to the original file, and only when the user saves. Cancel at the lock
     // question leaves the edits for the next start.
@@ -169,19 +192,23 @@ bool CTarnwickDoc::OnRecoverDocument(const RecoveryEntry& entry) {
 
 bool CTarnwickDoc::WriteBothFiles(const QString& planPath, bool confirmed) {
     if (!confirmed && !fileGuard_->MayWrite(planPath)) return false;
-    const bool planWritten = tarnwick::WritePlanFile(plan, ToText(planPath));
-    if (planWritten) fileGuard_->Written(planPath);
+    std::string reason;
+    // The workbook is only written beside a plan file that was: it would otherwise
+    // hold edits that the plan file, the one that is read back, does not.
+    if (!tarnwick::WritePlanFile(plan, ToText(planPath), &reason)) {
+        ShowMessage(SaveFailedMessage(planPath, reason));
+        return false;
+    }
+    fileGuard_->Written(planPath);
     // The workbook's name never equals the plan file's: a path without ".tkw" gets
     // ".xml" appended instead of being used as it is.
     const QString workbookPath = ToQString(tarnwick::WorkbookPathFor(ToText(planPath)));
-    const bool workbookWritten =
-        tarnwick::WriteWorkbook(plan, ToText(workbookPath), nullptr, tarnwick::NoWiderThan(ToText(planPath)));
-    // One message for one save. A plan file that was not written is a change the user
-    // believes stored, so it is reported too, and it keeps the plan marked modified.
-    if (!planWritten) ShowMessage(FormatMessage(kSaveFailed, planPath));
-    else if (!workbookWritten) ShowMessage(FormatMessage(kSaveFailed, workbookPath));
-    if (planWritten && workbookWritten) SetModifiedFlag(false);
-    return planWritten && workbookWritten;
+    if (!tarnwick::WriteWorkbook(plan, ToText(workbookPath), &reason, tarnwick::NoWiderThan(ToText(planPath)))) {
+        ShowMessage(SaveFailedMessage(workbookPath, reason));
+        return false;
+    }
+    SetModifiedFlag(false);
+    return true;
 }
 
 bool CTarnwickDoc::OnSaveDocument(const QString& path) { return WriteBothFiles(path); }

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QUndoStack>
+#include <string>
 
 #include "dialogs/cdlgperiod.h"
 #include "doc/plan_commands.h"
@@ -70,6 +71,10 @@ public:
     // False: the plan as it stands is saved; the stack's present state becomes clean.
     void SetModifiedFlag(bool modified = true) override;
 
+    // Reads the plan file at `path` for a new window in place of this plan's (Reload):
+    // false, with the reason shown, when it does not read whole.
+    bool OnReloadDocument(const QString& path);
+
     // Opens the unsaved edits a run left behind as a modified plan that saves to its
     // original file (or asks for a name, for a plan never saved).
     bool OnRecoverDocument(const RecoveryEntry& entry);
@@ -81,6 +86,9 @@ public:
     static const QString kOpeningFailed;
     static const QString kParsingFailed;
     static const QString kSaveFailed;
+    // kSaveFailed for `path`, with the system's reason (or the text the file cannot
+    // carry) below it.
+    static QString SaveFailedMessage(const QString& path, const std::string& reason);
 
 signals:
     // Each change of the plan, as it happens. modifiedFlagSet follows once per step.
@@ -92,8 +100,8 @@ signals:
 private:
     void OnUndoStackMoved();
 
-    // Writes the plan file at `planPath` and the workbook beside it; clears the
-    // modified flag when both are on disk.
+    // Writes the plan file at `planPath` and then the workbook beside it; clears the
+    // modified flag when both are on disk. A failure is shown with its reason.
     // Unless `confirmed`, first asks when another program holds or changed the file.
     bool WriteBothFiles(const QString& planPath, bool confirmed = false);
 

@@ -7,7 +7,9 @@
 #include <QMdiArea>
 #include <QPointer>
 #include <QTimer>
+#include <cstdio>
 #include <sys/stat.h>
+#include <utility>
 
 #include "doc/ctarnwickdoc.h"
 #include "planfile/plan_lock.h"
@@ -32,6 +34,9 @@ const QString PlanFileGuard::kOverwriteLockedQuestion = QStringLiteral(
     "%1 is open in another program, by %2, and its changes there would be lost.\n\nSave over it anyway?");
 const QString PlanFileGuard::kDeletedMessage =
     QStringLiteral("%1 was deleted or moved by another program. Save writes the plan there again.");
+const QString PlanFileGuard::kNotReloaded = QStringLiteral("The plan stays open as it was.");
+const QString PlanFileGuard::kOpenedReadOnlyNotice =
+    QStringLiteral("%1 is open in another program, by %2: opened read-only.");
 
 namespace {
 
@@ -73,6 +78,13 @@ bool PlanFileGuard::BeforeOpen(const QString& path) {
     // A folder that cannot take the lock file leaves the plan unlocked; its save
     // reports that folder's trouble.
     if (check.state != tarnwick::LockState::HeldByOther) return true;
+    if (unattended_) {
+        // Nobody would see the question: only read the plan, and leave the file to its holder.
+        std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
+                     qPrintable(kOpenedReadOnlyNotice.arg(path, Owner(check.owner))));
+        readOnly_ = true;
+        return true;
+    }
     platform::QuestionRequest question;
     question.text = kLockedQuestion.arg(path, Owner(check.owner));
     question.buttons = {QStringLiteral("Open Read-Only"), QStringLiteral("Open Anyway"), QStringLiteral("Cancel")};
@@ -143,7 +155,7 @@ bool PlanFileGuard::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void PlanFileGuard::CheckDisk() {
-    if (asking_ || watchedPath_.isEmpty()) return;
+    if (asking_ || unattended_ || watchedPath_.isEmpty()) return;
     const Stamp now = StampOf(watchedPath_);
     if (now == known_ || now == answered_) return;
     answered_ = now;
@@ -174,15 +186,31 @@ void PlanFileGuard::Reload() {
     platform::DocumentTemplate* documentTemplate = document_.GetDocTemplate();
     if (!documentTemplate) return;
     // Views and dialogs hold links into the plan, so the plan is not read again in
-    // place: its windows close, unasked, and the file opens afresh.
+    // place: the file is read into a new window, and only once it has read whole do
+    // the plan's windows close, unasked. A file that does not read leaves the plan,
+    // its edits and their recovery copies as they were.
     const QString path = watchedPath_;
-    document_.SetModifiedFlag(false);
     QPointer<CTarnwickDoc> document(&document_);
     QPointer<platform::DocumentTemplate> target(documentTemplate);
     QTimer::singleShot(0, documentTemplate, [document, target, path] {
         if (!document || !target) return;
+        PlanFileGuard& previous = document->FileGuard();
+        const Stamp read = StampOf(path);
+        const auto setUp = [&](platform::Document& made) {
+            auto& reloaded = static_cast<CTarnwickDoc&>(made);
+            if (!reloaded.OnReloadDocument(path)) return false;
+            // The lock this process holds on the file goes with the plan, as does read-only.
+            PlanFileGuard& guard = reloaded.FileGuard();
+            guard.lockedPath_ = std::exchange(previous.lockedPath_, QString());
+            guard.readOnly_ = previous.readOnly_;
+            guard.Opened(path);
+            // A change made while the file was read is asked about on the next activation.
+            guard.known_ = read;
+            return true;
+        };
+        if (!target->OpenDocumentWith(setUp)) return;
+        document->SetModifiedFlag(false);
         const QList<platform::MdiChildFrame*> frames = document->Frames();
         for (platform::MdiChildFrame* frame : frames) delete frame;
-        target->OpenDocumentFile(path);
     });
 }

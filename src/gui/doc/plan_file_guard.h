@@ -28,6 +28,10 @@ public:
 
     // Opened read-only: Save asks for a new name.
     bool ReadOnly() const { return readOnly_; }
+    // A run without a person (a picture or a printout made from the command line):
+    // a plan held by another program opens read-only, with a notice on standard
+    // error, and changes on disk are not asked about.
+    void SetUnattended(bool unattended) { unattended_ = unattended; }
     // Asks about a change on disk, if there is a new one. Runs by itself when a
     // window of the plan is activated.
     void CheckDisk();
@@ -38,6 +42,8 @@ public:
     static const QString kOverwriteChangedQuestion;
     static const QString kOverwriteLockedQuestion;
     static const QString kDeletedMessage;
+    static const QString kNotReloaded;
+    static const QString kOpenedReadOnlyNotice;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -64,4 +70,5 @@ private:
     bool readOnly_ = false;
     bool checkPending_ = false;
     bool asking_ = false;
+    bool unattended_ = false;
 };
