@@ -259,7 +259,8 @@ void UserGuideTest::commandLinesUseRealCommandsAndOptions() {
 
     int checked = 0;
     for (const QString& name : {QStringLiteral("docs/guide.md"), QStringLiteral("docs/cli.md"),
-                                QStringLiteral("docs/contributing.md"), QStringLiteral("README.md")}) {
+                                QStringLiteral("docs/contributing.md"), QStringLiteral("docs/database.md"),
+                                QStringLiteral("README.md")}) {
         const QString text = ReadText(SourceFile(name));
         QVERIFY2(!text.isEmpty(), qPrintable(name));
         for (const QString& line : CommandLinesIn(text, QStringLiteral("tarnwick-cli"))) {
