@@ -8,6 +8,7 @@
 #include "doc/recovery_offer.h"
 #include "platform/document_template.h"
 #include "platform/modal.h"
+#include "solve/solver_program.h"
 #include "views/cchildframe.h"
 
 namespace {
@@ -66,6 +67,8 @@ bool CTarnwickApp::InitInstance(const QStringList& arguments) {
     if (!file.isEmpty() && !OpenDocumentFile(file)) return false;
 
     m_pMainWnd->show();
+    // What a killed run handed to its solvers is no use to anyone now.
+    solve::ClearLeftHandoverFolders();
     OfferLeftBehindPlans(*m_docTemplate);
     m_pMainWnd->UpdateCommandUi();
     return true;

@@ -66,6 +66,11 @@ public:
     // False: the plan as it stands is saved; the stack's present state becomes clean.
     void SetModifiedFlag(bool modified = true) override;
 
+    // Moves with every change of the plan, undo and redo included, and never comes
+    // back: what was worked out from the plan at one revision is out of date at any
+    // other, even where undo has made the plan equal to the saved one again.
+    quint64 Revision() const { return revision_; }
+
     // Opens the unsaved edits a run left behind as a modified plan that saves to its
     // original file (or asks for a name, for a plan never saved).
     bool OnRecoverDocument(const RecoveryEntry& entry);
@@ -97,6 +102,7 @@ private:
     QList<CTarnwickView*> listViews_;
     QUndoStack undoStack_;
     bool modifiedUntilSaved_ = false;
+    quint64 revision_ = 0;
 
     RecoveryKeeper* recovery_;
     PlanFileGuard* fileGuard_;
