@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,7 +11,11 @@
 namespace tarnwick::cli {
 
 bool SplitArguments(const std::vector<std::string>& args, const std::vector<std::string_view>& valued,
-                    std::vector<std::string>& positional, std::vector<std::pair<std::string, std::string>>& options) {
+                    std::vector<std::string>& positional, std::vector<std::pair<std::string, std::string>>& options,
+                    const std::vector<std::string_view>& switches) {
+    const auto named = [](const std::vector<std::string_view>& names, std::string_view name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -22,17 +27,23 @@ bool SplitArguments(const std::vector<std::string>& args, const std::vector<std:
             optionsEnded = true;
             continue;
         }
-        bool known = false;
-        for (std::string_view name : valued) known = known || arg == name;
-        if (!known) {
-            UsageError("unknown option " + arg);
+        const size_t equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        if (named(switches, arg)) {
+            options.emplace_back(arg, std::string());
+        } else if (named(valued, name) && equals != std::string::npos) {
+            options.emplace_back(name, arg.substr(equals + 1));
+        } else if (named(valued, arg)) {
+            // The next argument is the value even when it starts with "-": an ID may.
+            if (i + 1 == args.size()) {
+                UsageError("option " + arg + " needs a value");
+                return false;
+            }
+            options.emplace_back(arg, args[++i]);
+        } else {
+            UsageError(named(switches, name) ? "option " + name + " takes no value" : "unknown option " + arg);
             return false;
         }
-        if (i + 1 == args.size()) {
-            UsageError("option " + arg + " needs a value");
-            return false;
-        }
-        options.emplace_back(arg, args[++i]);
     }
     return true;
 }

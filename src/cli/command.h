@@ -21,11 +21,14 @@ struct Command {
     int (*run)(const std::vector<std::string>& args);
 };
 
-// Splits `args` into positional arguments and the values of the options named in
-// `valued` ("--skip"); "--" ends the options. Prints what is wrong and returns false
-// for an unknown option or one without its value.
+// Splits `args`, in order, into positional arguments and options: those named in
+// `valued` ("--skip") take a value, as the next argument whatever it looks like or
+// as "--skip=VALUE"; those in `switches` ("--json") take none and come back with an
+// empty value. "--" ends the options. Prints what is wrong and returns false for an
+// unknown option, a switch given a value, or an option without its value.
 bool SplitArguments(const std::vector<std::string>& args, const std::vector<std::string_view>& valued,
-                    std::vector<std::string>& positional, std::vector<std::pair<std::string, std::string>>& options);
+                    std::vector<std::string>& positional, std::vector<std::pair<std::string, std::string>>& options,
+                    const std::vector<std::string_view>& switches = {});
 
 // Reads the plan file at `path` (as given on the command line); on failure prints
 // "Opening PATH failed." or "Parsing PATH failed." on standard error.

@@ -41,8 +41,9 @@ void PrintUsage(std::FILE* out, const std::vector<Command>& commands) {
     std::fprintf(out, "\nsweep PLAN.tkw --material ID | --production ID --from A --to B --steps N\n"
                       "      [--json | --csv] [--time-limit SECONDS]\n"
                       "  N values from A to B, both included, each rounded to two decimals as a plan holds it;\n"
-                      "  --json writes a line for the sweep, then a line per step as it is solved. The plan\n"
-                      "  file is not changed. Exit status as solve's, for the worst step.\n");
+                      "  each step is printed as it is solved (--json: a line for the sweep, then a line per\n"
+                      "  step). An option's value may be joined to it, as in --material=ID. The plan file is\n"
+                      "  not changed. Exit status as solve's, for the worst step.\n");
 #endif
     PrintDatabaseUsage(out);
 }

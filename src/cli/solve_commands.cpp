@@ -214,6 +214,14 @@ void PutNumber(std::string& out, const char* key, double value) {
     out += Shortest(value);
 }
 
+// A number that only a plan (or the relaxation's prices) gives: null without one, so
+// that no reader takes a 0 for a plan that does not exist.
+void PutKnown(std::string& out, const char* key, double value, bool known) {
+    if (known) return PutNumber(out, key, value);
+    PutKey(out, key);
+    out += "null";
+}
+
 // [low, high], null for an unbounded side; null as a whole when not known.
 void PutRange(std::string& out, const char* key, const solver::ValueRange& range, bool known) {
     PutKey(out, key);
@@ -287,9 +295,9 @@ std::string ResultJson(const solver::PlanModel& model, const SolveResult& result
     out += result.problems.empty() ? "],\n  " : "\n  ],\n  ";
     PutConflict(out, model, result);
     out += ",\n  ";
-    PutNumber(out, "totalProfit", result.totalProfit);
+    PutKnown(out, "totalProfit", result.totalProfit, result.hasPlan);
     out += ",\n  ";
-    PutNumber(out, "bound", result.bound);
+    PutKnown(out, "bound", result.bound, result.hasPlan);
     out += ",\n  \"sensitivity\": ";
     out += result.hasSensitivity ? "true" : "false";
     out += ",\n  ";
@@ -303,12 +311,13 @@ std::string ResultJson(const solver::PlanModel& model, const SolveResult& result
         PutText(out, "id", p.id);
         out += ", ";
         PutText(out, "name", p.name);
-        out += ", \"numberToMake\": " + std::to_string(p.numberToMake);
+        out += ", ";
+        PutKnown(out, "numberToMake", p.numberToMake, result.hasPlan);
         out += ", \"minimum\": " + std::to_string(p.minimum);
         out += ", \"maximum\": " + std::to_string(p.maximum) + ", ";
         PutNumber(out, "unitProfit", p.unitProfit);
         out += ", ";
-        PutNumber(out, "reducedCost", p.reducedCost);
+        PutKnown(out, "reducedCost", p.reducedCost, result.hasSensitivity);
         out += ", ";
         PutRange(out, "profitRange", p.profitRange, result.hasRanging);
         out += "}";
@@ -321,15 +330,15 @@ std::string ResultJson(const solver::PlanModel& model, const SolveResult& result
         out += ", ";
         PutText(out, "name", m.name);
         out += ", ";
-        PutNumber(out, "used", m.used);
+        PutKnown(out, "used", m.used, result.hasPlan);
         out += ", ";
         PutNumber(out, "available", m.available);
         out += ", ";
-        PutNumber(out, "slack", m.slack);
+        PutKnown(out, "slack", m.slack, result.hasPlan);
         out += ", \"binding\": ";
-        out += m.binding ? "true" : "false";
+        out += !result.hasPlan ? "null" : m.binding ? "true" : "false";
         out += ", ";
-        PutNumber(out, "shadowPrice", m.shadowPrice);
+        PutKnown(out, "shadowPrice", m.shadowPrice, result.hasSensitivity);
         out += ", ";
         PutRange(out, "availableRange", m.availableRange, result.hasRanging);
         out += "}";
@@ -441,29 +450,25 @@ void PutProgressLine(const solver::SolveProgress& progress) {
 }
 
 int Solve(const std::vector<std::string>& args) {
-    // "--json", "--csv" and "--progress=json-lines" are switches; SplitArguments knows
-    // only options with values.
-    std::vector<std::string> rest;
-    bool json = false, csv = false, jsonLines = false, optionsEnded = false;
-    for (const std::string& arg : args) {
-        optionsEnded = optionsEnded || arg == "--";
-        if (!optionsEnded && arg == "--json") json = true;
-        else if (!optionsEnded && arg == "--csv") csv = true;
-        else if (!optionsEnded && arg == "--progress=json-lines") jsonLines = true;
-        else if (!optionsEnded && arg.rfind("--progress", 0) == 0)
-            return UsageError("--progress takes the form --progress=json-lines, not " + arg);
-        else rest.push_back(arg);
+    std::vector<std::string> paths;
+    std::vector<std::pair<std::string, std::string>> options;
+    if (!SplitArguments(args, {"--time-limit", "--progress"}, paths, options, {"--json", "--csv"})) return kExitUsage;
+    bool json = false, csv = false, jsonLines = false;
+    solver::SolveOptions solveOptions;
+    for (const auto& [option, value] : options) {
+        if (option == "--json") json = true;
+        else if (option == "--csv") csv = true;
+        else if (option == "--progress") {
+            if (value != "json-lines")
+                return UsageError("--progress takes the form --progress=json-lines, not --progress=" + value);
+            jsonLines = true;
+        } else if (!ParseSeconds(value, solveOptions.timeLimitSeconds)) {
+            return UsageError("--time-limit takes a number of seconds, not " + value);
+        }
     }
     if (int(json) + int(csv) + int(jsonLines) > 1)
         return UsageError("solve takes one of --json, --csv and --progress=json-lines");
-    std::vector<std::string> paths;
-    std::vector<std::pair<std::string, std::string>> options;
-    if (!SplitArguments(rest, {"--time-limit"}, paths, options)) return kExitUsage;
     if (paths.size() != 1) return UsageError("solve takes PLAN.tkw");
-    solver::SolveOptions solveOptions;
-    for (const auto& [option, value] : options)
-        if (!ParseSeconds(value, solveOptions.timeLimitSeconds))
-            return UsageError("--time-limit takes a number of seconds, not " + value);
     if (jsonLines) solveOptions.progress = PutProgressLine;
     // Caught from before the plan is read, so that an early Ctrl-C (or another
     // program's Cancel) still ends with a result rather than a killed process.
@@ -511,17 +516,14 @@ int ExportMps(const std::vector<std::string>& args) {
     return ExportModel(args, "export-mps", ".mps", solver::WriteMpsFile);
 }
 
-// The exit status of a sweep: that of its worst step, stopped searches first.
-int SweepExitStatus(const std::vector<SolveStatus>& statuses) {
-    int worst = kExitOk;
-    for (SolveStatus status : statuses) {
-        const int exit = ExitStatus(status);
-        const auto rank = [](int e) {
-            return e == kExitStoppedWithoutPlan ? 3 : e == kExitStoppedWithPlan ? 2 : e == kExitInfeasible ? 1 : 0;
-        };
-        if (rank(exit) > rank(worst)) worst = exit;
-    }
-    return worst;
+// The exit status of a sweep is that of its worst step, stopped searches first:
+// the worse of the status so far and that of the next step.
+int WorseSweepExit(int worst, SolveStatus status) {
+    const int next = ExitStatus(status);
+    const auto rank = [](int e) {
+        return e == kExitStoppedWithoutPlan ? 3 : e == kExitStoppedWithPlan ? 2 : e == kExitInfeasible ? 1 : 0;
+    };
+    return rank(next) > rank(worst) ? next : worst;
 }
 
 // A finite number in the C locale, negative allowed.
@@ -590,32 +592,86 @@ std::vector<std::string> SweepStepCsv(const SweepStep& s) {
     return row;
 }
 
+// Step i of `steps` from `from` to `to`, as a plan holding that value would have it:
+// a float, to two decimals. Beyond the float's range the plan would hold an
+// infinity, which cannot be solved.
+double SweepValue(double from, double to, int steps, int i) {
+    // Weighted so that far-apart ends cannot overflow between them.
+    const double t = static_cast<double>(i) / (steps - 1);
+    const double wanted = i == 0 ? from : i + 1 == steps ? to : from * (1 - t) + to * t;
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    const float held = std::fabs(wanted) <= std::numeric_limits<float>::max() ? static_cast<float>(wanted)
+                       : wanted > 0                                           ? kInfinity
+                                                                              : -kInfinity;
+    return solver::WorkbookNumber(held);
+}
+
+const std::vector<std::string> kSweepHeader{"Step", "Value", "Result", "Total profit", "Plan changes"};
+
+// The text table of a sweep, whose rows are printed as they are solved: its columns
+// are as wide as the widest cell any step can have, worked out before the first.
+struct SweepTable {
+    std::vector<size_t> widths;
+    std::string Line(const std::vector<std::string>& cells) const {
+        std::string line;
+        for (size_t c = 0; c < cells.size(); ++c) {
+            const std::string pad(widths[c] > Table::Width(cells[c]) ? widths[c] - Table::Width(cells[c]) : 0, ' ');
+            if (c) line += "  ";
+            // Step, value and total profit to the right; the last column unpadded.
+            line += c == 2 ? cells[c] + pad : c == 4 ? cells[c] : pad + cells[c];
+        }
+        return line + "\n";
+    }
+};
+
+SweepTable SweepTextTable(const solver::PlanModel& model, const double* input, double from, double to, int steps) {
+    SweepTable table;
+    for (const std::string& title : kSweepHeader) table.widths.push_back(Table::Width(title));
+    table.widths[0] = std::max(table.widths[0], std::to_string(steps).size());
+    // Every value lies between the two ends, and one beyond the float's range has
+    // finite neighbours up to the float's largest.
+    const double largest = solver::WorkbookNumber(std::numeric_limits<float>::max());
+    double most = 0;
+    for (const double end : {SweepValue(from, to, steps, 0), SweepValue(from, to, steps, steps - 1)}) {
+        const double shown = std::isfinite(end) ? end : std::copysign(largest, end);
+        table.widths[1] = std::max(table.widths[1], Table::Width(Fixed(shown)));
+        most = std::max(most, std::fabs(shown));
+    }
+    for (SolveStatus status : {SolveStatus::Optimal, SolveStatus::Infeasible, SolveStatus::NotSolvable,
+                               SolveStatus::StoppedWithPlan, SolveStatus::StoppedWithoutPlan})
+        table.widths[2] = std::max(table.widths[2], SweepStatusText(status).size());
+    // No total profit lies further from 0 than every production's profit at its
+    // furthest bound; a sign may go before it.
+    double profit = 0;
+    for (const solver::ModelProduction& p : model.productions) {
+        const double unit = &p.unitProfit == input ? most : std::fabs(p.unitProfit);
+        profit += unit * std::max(std::abs(p.minimum), std::abs(p.maximum));
+    }
+    if (std::isfinite(profit)) table.widths[3] = std::max(table.widths[3], Table::Width(Fixed(profit)) + 1);
+    return table;
+}
+
 // Re-solves the plan at evenly spaced values of one input, on a copy of its model:
 // the plan and its file are never changed. Each step is written as soon as it is
-// solved, so that a reader of --json sees the sweep's progress line by line.
+// solved, in every form, so that a reader sees the sweep's progress line by line and
+// a long sweep keeps nothing but the step before.
 int Sweep(const std::vector<std::string>& args) {
-    std::vector<std::string> rest;
-    bool json = false, csv = false, optionsEnded = false;
-    for (const std::string& arg : args) {
-        optionsEnded = optionsEnded || arg == "--";
-        if (!optionsEnded && arg == "--json") json = true;
-        else if (!optionsEnded && arg == "--csv") csv = true;
-        else rest.push_back(arg);
-    }
+    // In order, so that an option's value is never taken for a switch: a material may
+    // have the ID "--csv".
     std::vector<std::string> paths;
     std::vector<std::pair<std::string, std::string>> options;
-    if (!SplitArguments(rest, {"--material", "--production", "--from", "--to", "--steps", "--time-limit"}, paths,
-                        options))
+    if (!SplitArguments(args, {"--material", "--production", "--from", "--to", "--steps", "--time-limit"}, paths,
+                        options, {"--json", "--csv"}))
         return kExitUsage;
-    if (paths.size() != 1) return UsageError("sweep takes PLAN.tkw");
-    if (json && csv) return UsageError("sweep takes --json or --csv, not both");
     std::string material, production;
-    bool hasFrom = false, hasTo = false, hasSteps = false;
+    bool json = false, csv = false, hasFrom = false, hasTo = false, hasSteps = false;
     double from = 0, to = 0;
     int steps = 0;
     solver::SolveOptions solveOptions;
     for (const auto& [option, value] : options) {
-        if (option == "--material") material = value;
+        if (option == "--json") json = true;
+        else if (option == "--csv") csv = true;
+        else if (option == "--material") material = value;
         else if (option == "--production") production = value;
         else if (option == "--from") {
             if (!(hasFrom = ParseValue(value, from))) return UsageError("--from takes a number, not " + value);
@@ -627,6 +683,8 @@ int Sweep(const std::vector<std::string>& args) {
             return UsageError("--time-limit takes a number of seconds, not " + value);
         }
     }
+    if (paths.size() != 1) return UsageError("sweep takes PLAN.tkw");
+    if (json && csv) return UsageError("sweep takes --json or --csv, not both");
     if (material.empty() == production.empty()) return UsageError("sweep takes either --material ID or --production ID");
     if (!hasFrom || !hasTo || !hasSteps) return UsageError("sweep takes --from, --to and --steps");
 
@@ -651,6 +709,7 @@ int Sweep(const std::vector<std::string>& args) {
         return UsageError(material.empty() ? "the plan has no production with the ID " + production
                                            : "the plan has no material with the ID " + material);
 
+    const SweepTable table = SweepTextTable(model, input, from, to, steps);
     std::string head;
     if (json) {
         head = "{";
@@ -678,29 +737,16 @@ int Sweep(const std::vector<std::string>& args) {
     } else {
         head = std::string(material.empty() ? "Unit profit of production " : "Amount available of material ") +
                Cell(name) + " (ID " + Cell(id) + ") from " + Fixed(from) + " to " + Fixed(to) + " in " +
-               std::to_string(steps) + " steps\n\n";
+               std::to_string(steps) + " steps\n\n" + table.Line(kSweepHeader);
     }
     if (!WriteStandardOutput(head)) return kExitFailure;
 
     void (*previous)(int) = std::signal(SIGINT, OnInterrupt);
-    std::vector<SolveStatus> statuses;
-    std::vector<SweepStep> done;
-    Table table;
-    table.rightAligned = {true, true, false, true, false};
-    table.rows.push_back({"Step", "Value", "Result", "Total profit", "Plan changes"});
+    int worstExit = kExitOk;
     bool written = true;
     std::vector<int> lastMake;
     for (int i = 0; i < steps && written && !interrupted.Cancelled(); ++i) {
-        // Weighted so that far-apart ends cannot overflow between them.
-        const double t = static_cast<double>(i) / (steps - 1);
-        const double wanted = i == 0 ? from : i + 1 == steps ? to : from * (1 - t) + to * t;
-        // As a plan holding that value would have it: a float, to two decimals. Beyond
-        // the float's range the plan would hold an infinity, which cannot be solved.
-        constexpr float kInfinity = std::numeric_limits<float>::infinity();
-        const float held = std::fabs(wanted) <= std::numeric_limits<float>::max() ? static_cast<float>(wanted)
-                           : wanted > 0                                           ? kInfinity
-                                                                                  : -kInfinity;
-        *input = solver::WorkbookNumber(held);
+        *input = SweepValue(from, to, steps, i);
         SweepStep step;
         step.step = i + 1;
         step.value = *input;
@@ -710,27 +756,23 @@ int Sweep(const std::vector<std::string>& args) {
             for (const auto& p : step.result.productions) make.push_back(p.numberToMake);
         step.planChanged = i > 0 && make != lastMake;
         lastMake = make;
-        statuses.push_back(step.result.status);
+        worstExit = WorseSweepExit(worstExit, step.result.status);
+        std::string line;
         if (json) {
-            written = WriteStandardOutput(SweepStepJson(step));
+            line = SweepStepJson(step);
         } else if (csv) {
-            std::string line;
             PutCsvRow(line, SweepStepCsv(step));
-            written = WriteStandardOutput(line);
         } else {
-            table.rows.push_back({std::to_string(step.step), Fixed(step.value), SweepStatusText(step.result.status),
-                                  step.result.hasPlan ? Fixed(step.result.totalProfit) : "",
-                                  step.planChanged ? "*" : ""});
+            line = table.Line({std::to_string(step.step), Fixed(step.value), SweepStatusText(step.result.status),
+                               step.result.hasPlan ? Fixed(step.result.totalProfit) : "",
+                               step.planChanged ? "*" : ""});
         }
+        written = WriteStandardOutput(line);
     }
     std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
-    if (!json && !csv && written) {
-        std::string out;
-        table.Put(out);
-        out += "\n* the numbers to make differ from the step before.\n";
-        written = WriteStandardOutput(out);
-    }
-    return written ? SweepExitStatus(statuses) : kExitFailure;
+    if (!json && !csv && written)
+        written = WriteStandardOutput("\n* the numbers to make differ from the step before.\n");
+    return written ? worstExit : kExitFailure;
 }
 
 }  // namespace

@@ -407,10 +407,18 @@ Relaxation SolveRelaxation(OsiClpSolverInterface& lp) {
     const double* rowPrice = lp.getRowPrice();
     const double* reducedCost = lp.getReducedCost();
     const double* plan = lp.getColSolution();
-    return {lp.getObjValue(),
-            {rowPrice, rowPrice + lp.getNumRows()},
-            {reducedCost, reducedCost + lp.getNumCols()},
-            {plan, plan + lp.getNumCols()}};
+    Relaxation relaxation{lp.getObjValue(),
+                          {rowPrice, rowPrice + lp.getNumRows()},
+                          {reducedCost, reducedCost + lp.getNumCols()},
+                          {plan, plan + lp.getNumCols()}};
+    // Where no production needs any plan material CLP solves without a matrix and
+    // gives the reduced costs in the sense of a minimisation; with no prices to pay,
+    // each is the unit profit itself.
+    if (lp.getNumElements() == 0) {
+        const double* profit = lp.getObjCoefficients();
+        relaxation.productions.assign(profit, profit + lp.getNumCols());
+    }
+    return relaxation;
 }
 
 void AddSensitivity(const Relaxation& prices, SolveResult& result) {

@@ -92,7 +92,12 @@ bool RangeRelaxation(const PlanModel& model, Ranging& ranging) {
     if (!basis) return false;
 
     const double* x = lp.getColSolution();
-    const double* activity = lp.getRowActivity();
+    // Each material's use, summed here: where no production needs any plan material
+    // CLP solves without a matrix and reports each empty row at its upper bound.
+    std::vector<double> activity(m, 0.0);
+    for (size_t k = 0; k < n; ++k)
+        for (const ModelEntry& e : model.productions[k].entries)
+            activity[static_cast<size_t>(e.material)] += e.amountPerUnit * x[k];
     auto column = [&](size_t v) {
         return v < n ? Column{&model.productions[v].entries, -1} : Column{nullptr, static_cast<int>(v - n)};
     };

@@ -118,6 +118,7 @@ private slots:
     void paneHeightAndColumnWidthsAreKept();
     void whatIfSweepsWithoutChangingThePlan();
     void whatIfCancelStopsTheSweep();
+    void whatIfTakesAnyIdForAnId();
 };
 
 void SolveResultTest::rangesReadAsThePlannerSaysThem() {
@@ -396,6 +397,46 @@ void SolveResultTest::whatIfCancelStopsTheSweep() {
     QCOMPARE(status, QStringLiteral("Stopped after 1 of 5 steps."));
     QCOMPARE(pointsSeen, size_t(1));
     QVERIFY(runEnabledAfter);
+}
+
+void SolveResultTest::whatIfTakesAnyIdForAnId() {
+    ResultFixture fx;
+    worked_example::Fill(fx.doc->plan);
+    // IDs the sweep's command line could take for its options or their end; the
+    // materials are needed by no production, so every step makes the same plan.
+    const QStringList ids{QStringLiteral("--csv"), QStringLiteral("--json"), QStringLiteral("--"),
+                          QStringLiteral("-5"), QStringLiteral("--steps=2")};
+    for (const QString& id : ids) {
+        auto* material = new tarnwick::Material;
+        material->id = platform::ToText(id);
+        material->name = u"Spare";
+        material->available = 5;
+        fx.doc->plan.materials.Add(material);
+    }
+    QStringList outcomes;
+    fx.env.dialogAnswer = [&](QDialog& dialog) {
+        auto* whatIf = qobject_cast<CWhatIfDialog*>(&dialog);
+        if (!whatIf) return platform::kIdCancel;
+        for (const QString& id : ids) {
+            if (!whatIf->Choose(CWhatIfDialog::Vary::Available, id)) {
+                outcomes << id + QStringLiteral(": not offered");
+                continue;
+            }
+            whatIf->SetRange(0, 10, 3);
+            whatIf->Run();
+            (void)QTest::qWaitFor([whatIf] { return whatIf->GetState() != CWhatIfDialog::State::Running; }, 30000);
+            QString outcome = id + QStringLiteral(": ") + whatIf->Status()->text();
+            for (const CWhatIfDialog::Point& point : whatIf->Points())
+                outcome += QStringLiteral(" %1=%2").arg(point.value).arg(point.totalProfit);
+            outcomes << outcome;
+        }
+        return platform::kIdCancel;
+    };
+    QVERIFY(fx.Command(ID_PLAN_WHAT_IF));
+    QCOMPARE(outcomes.size(), ids.size());
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        QCOMPARE(outcomes[i], ids[i] + QStringLiteral(": 3 steps solved; the plan changes at 0 of them. "
+                                                      "0=2750 5=2750 10=2750"));
 }
 
 QTEST_MAIN(SolveResultTest)

@@ -11,18 +11,23 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTest>
 
 #include "../support/scaled_plan.h"
 #include "app/command_ids.h"
+#include "doc/plan_commands.h"
 #include "solve/csolveresultpane.h"
 #include "solve/plan_solve_session.h"
 #include "solve/solve_controller.h"
@@ -108,6 +113,8 @@ private slots:
     void workedExampleShowsNumbersProfitAndSensitivity();
     void infeasiblePlanShowsTheReason();
     void editingMarksTheResultOutOfDate();
+    void undoAndRedoMarkTheResultOutOfDate();
+    void handoverFoldersOfGoneProcessesAreClearedAtStart();
     void cancelShowsTheBestPlanFound();
     void twoPlansSolveAtOnceEachWithItsOwnResult();
     void failingSolverLeavesThePlanAndTheEditor_data();
@@ -235,6 +242,88 @@ void SolveTest::editingMarksTheResultOutOfDate() {
     QVERIFY(fx.Command(ID_PLAN_SOLVE));
     QTRY_VERIFY_WITH_TIMEOUT(fx.Solved(), 30000);
     QVERIFY(banner->isHidden());
+}
+
+void SolveTest::undoAndRedoMarkTheResultOutOfDate() {
+    SolveFixture fx;
+    FillWorkedExample(fx.doc->plan);
+    fx.env.nextFileName = fx.env.Path(QStringLiteral("example.tkw"));
+    QVERIFY(fx.Command(ID_FILE_SAVE));
+    tarnwick::Material* wood = fx.doc->plan.materials.head->next;
+    QCOMPARE(wood->id, std::u16string(u"W01"));
+    fx.doc->PushEdit(NewMaterialValueCommand(*fx.doc, *wood, MaterialField::Available, 400));
+    QVERIFY(fx.Command(ID_PLAN_SOLVE));
+    QTRY_VERIFY_WITH_TIMEOUT(fx.Solved(), 30000);
+    const QLabel* banner = fx.Pane().Banner();
+    QVERIFY(banner->isHidden());
+
+    // Undo brings back the saved plan, and clears the modified flag with it; the
+    // result is still that of 400 wood.
+    fx.doc->UndoStack().undo();
+    AppFixture::Pump();
+    QVERIFY(!fx.doc->IsModified());
+    QCOMPARE(wood->available, 500.0f);
+    QVERIFY(!banner->isHidden());
+
+    QVERIFY(fx.Command(ID_PLAN_SOLVE));
+    QTRY_VERIFY_WITH_TIMEOUT(fx.Solved(), 30000);
+    QVERIFY(banner->isHidden());
+    fx.doc->UndoStack().redo();
+    AppFixture::Pump();
+    QVERIFY(!banner->isHidden());
+}
+
+void SolveTest::handoverFoldersOfGoneProcessesAreClearedAtStart() {
+    SolveFixture fx;
+    const QString temp = fx.env.Path(QStringLiteral("tmp"));
+    QVERIFY(QDir().mkpath(temp));
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    const auto restore = qScopeGuard([tmpdir] {
+        if (tmpdir.isNull()) qunsetenv("TMPDIR");
+        else qputenv("TMPDIR", tmpdir);
+    });
+    const auto touch = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
+    };
+
+    // The plan is handed over in a folder that names this process.
+    FillWorkedExample(fx.doc->plan);
+    fx.UseStandIn(QStringLiteral("exec sleep 60"));
+    QVERIFY(fx.Command(ID_PLAN_SOLVE));
+    const QStringList handed = QDir(temp).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(handed.size(), 1);
+    const QString ours = QStringLiteral("tarnwick-solve-%1-").arg(QCoreApplication::applicationPid());
+    QVERIFY2(handed[0].startsWith(ours), qPrintable(handed[0]));
+    fx.Session()->Cancel();
+    QTRY_VERIFY_WITH_TIMEOUT(fx.Solved(), 30000);
+
+    // What killed runs left: a process that is gone, whose folder holds a link to a
+    // folder that must survive; a link with such a name; a process that lives (the
+    // first process always does); and names that say no process.
+    QProcess ended;
+    ended.start(QStringLiteral("sleep"), {QStringLiteral("0.1")});
+    QVERIFY(ended.waitForStarted());
+    const qint64 gonePid = ended.processId();
+    QVERIFY(ended.waitForFinished());
+    const QString gone = temp + QStringLiteral("/tarnwick-solve-%1-Ab12Cd").arg(gonePid);
+    const QString outside = fx.env.Path(QStringLiteral("outside"));
+    QVERIFY(QDir().mkpath(gone + QStringLiteral("/deeper")) && QDir().mkpath(outside));
+    QVERIFY(touch(gone + QStringLiteral("/plan.tkw")) && touch(gone + QStringLiteral("/deeper/plan.tkw")));
+    QVERIFY(touch(outside + QStringLiteral("/keep.tkw")));
+    QVERIFY(QFile::link(outside, gone + QStringLiteral("/link")));
+    const QString goneLink = temp + QStringLiteral("/tarnwick-solve-%1-Link00").arg(gonePid);
+    QVERIFY(QFile::link(outside, goneLink));
+    const QStringList kept{QStringLiteral("tarnwick-solve-1-Xy12Zz"), QStringLiteral("tarnwick-solve-Xy12Zz"),
+                           QStringLiteral("tarnwick-solve-0-Xy12Zz"), QStringLiteral("other-%1-Xy12Zz").arg(gonePid)};
+    for (const QString& name : kept) QVERIFY(QDir(temp).mkdir(name));
+
+    QVERIFY(fx.Restart());
+    QVERIFY(!QFileInfo::exists(gone));
+    QVERIFY(QFileInfo::exists(outside + QStringLiteral("/keep.tkw")));
+    QVERIFY(QFileInfo(goneLink).isSymLink());
+    for (const QString& name : kept) QVERIFY2(QFileInfo::exists(temp + u'/' + name), qPrintable(name));
 }
 
 void SolveTest::cancelShowsTheBestPlanFound() {

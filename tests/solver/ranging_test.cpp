@@ -26,6 +26,7 @@ namespace {
 struct GlpsolEntry {
     std::string status;
     double activity = 0;
+    double marginal = 0;  // a column's reduced cost, a row's shadow price
     ValueRange activityRange;
     ValueRange objectiveRange;
 };
@@ -74,7 +75,8 @@ GlpsolReport GlpsolRanges(const PlanModel& model) {
         std::getline(text, next);
         const std::vector<std::string> second = Fields(next);
         if (second.size() < 4) continue;
-        GlpsolEntry entry{first[2], ReportNumber(first[3]), {ReportNumber(first[6]), ReportNumber(second[2])},
+        GlpsolEntry entry{first[2], ReportNumber(first[3]), ReportNumber(second[0]),
+                          {ReportNumber(first[6]), ReportNumber(second[2])},
                           {ReportNumber(first[7]), ReportNumber(second[3])}};
         (first[1].rfind("r_", 0) == 0 ? report.rows : report.columns).push_back(entry);
     }
@@ -209,6 +211,69 @@ TEST(Ranging, AgreesWithGlpsolOnPlansWhoseMaterialsBind) {
         ExpectAgreesWithGlpsol(BindingPlan(seed, 10 + 5 * static_cast<int>(seed), 3 + static_cast<int>(seed) % 6),
                                bindingRows);
         EXPECT_GE(bindingRows, 2);
+    }
+}
+
+// Where no production needs a plan material (none has ingredients, or none that
+// is a plan material) the materials' rows are empty; the prices and ranges are
+// those of glpsol all the same: one more unit of a production at its maximum adds
+// its profit, and an unused material keeps its price of 0 from 0 up.
+TEST(Ranging, ProductionsThatNeedNoPlanMaterial) {
+    Plan plan;
+    for (const char16_t* id : {u"M1", u"M2"}) {
+        auto* m = new Material;
+        m->id = id;
+        m->available = 10;
+        plan.materials.Add(m);
+    }
+    struct Made {
+        const char16_t* id;
+        float profit;
+        uint16_t minimum, maximum;
+        const char16_t* ingredient;  // or none
+    };
+    for (const Made& made : {Made{u"A", 5, 0, 4, nullptr}, Made{u"B", -2, 1, 3, u"X9"}, Made{u"C", 3, 2, 2, nullptr}}) {
+        auto* p = new Production;
+        p->id = made.id;
+        p->price = made.profit;
+        p->minimum = made.minimum;
+        p->maximum = made.maximum;
+        if (made.ingredient) {
+            auto* i = new Material;
+            i->id = made.ingredient;
+            i->amountPerUnit = 7;
+            p->ingredients.Add(i);
+        }
+        plan.productions.Add(p);
+    }
+    const PlanModel model = BuildModel(plan);
+    int bindingRows = 0;
+    ExpectAgreesWithGlpsol(model, bindingRows);
+    EXPECT_EQ(bindingRows, 0);
+
+    const SolveResult solved = Solve(model);
+    ASSERT_EQ(solved.status, SolveStatus::Optimal);
+    ASSERT_TRUE(solved.hasSensitivity && solved.hasRanging);
+    EXPECT_EQ(solved.totalProfit, 5 * 4 - 2 * 1 + 3 * 2);
+    const GlpsolReport report = GlpsolRanges(model);
+    ASSERT_EQ(report.columns.size(), 3u);
+    ASSERT_EQ(report.rows.size(), 2u);
+    for (size_t k = 0; k < 3; ++k)
+        ExpectNear(solved.productions[k].reducedCost, report.columns[k].marginal, "reduced cost " + std::to_string(k));
+    for (const ProductionResult& p : solved.productions) {
+        // One more unit at its maximum adds its profit; one fewer at its minimum saves its loss.
+        if (p.id == u"A") {
+            EXPECT_EQ(p.reducedCost, 5);
+        } else if (p.id == u"B") {
+            EXPECT_EQ(p.reducedCost, -2);
+        }
+    }
+    for (size_t j = 0; j < 2; ++j) {
+        SCOPED_TRACE("material " + std::to_string(j));
+        EXPECT_EQ(solved.materials[j].used, 0);
+        EXPECT_EQ(solved.materials[j].shadowPrice, report.rows[j].marginal);
+        EXPECT_EQ(solved.materials[j].availableRange.low, 0);
+        EXPECT_EQ(solved.materials[j].availableRange.high, HUGE_VAL);
     }
 }
 

@@ -147,6 +147,39 @@ TEST(SolveCli, ExitStatusSaysHowTheSearchEnded) {
         << stopped.out;
 }
 
+// With no plan there is no profit, bound, number to make, use or slack: each is
+// null, as sweep --json has it and as --csv leaves the field empty, never a 0 that
+// reads like a plan. The prices of a relaxation that has none are null too.
+TEST(SolveCli, AnImpossiblePlanHasNoNumbersOfAPlan) {
+    TempFolder folder;
+    SavePlan(*WorkedExample(20), folder, "short.tkw");
+    for (const char* form : {"--json", "--progress=json-lines"}) {
+        SCOPED_TRACE(form);
+        const Result r = RunCli(folder, {"solve", "short.tkw", form});
+        EXPECT_EQ(r.status, 3);
+        for (const char* part : {"\"totalProfit\": null,", "\"bound\": null,",
+                                 "{\"id\": \"T1\", \"name\": \"Table\", \"numberToMake\": null, \"minimum\": 5, "
+                                 "\"maximum\": 40, \"unitProfit\": 30, \"reducedCost\": null, \"profitRange\": null}",
+                                 "{\"id\": \"W01\", \"name\": \"Wood\", \"used\": null, \"available\": 20, "
+                                 "\"slack\": null, \"binding\": null, \"shadowPrice\": null, \"availableRange\": null}"})
+            EXPECT_TRUE(Contains(r.out, part)) << part << "\n" << r.out;
+    }
+    // Where only whole numbers fail, the relaxation has prices while the plan has no numbers.
+    // 2 P - 3 Q between -0.9 and -0.5: fractions meet it (P 1, Q 0.9), whole numbers never.
+    auto plan = std::make_unique<Plan>();
+    AddMaterial(*plan, u"M", u"Metal", -0.5f);
+    AddMaterial(*plan, u"N", u"Nickel", 0.9f);
+    AddProduction(*plan, u"P", u"Part", 0, 1, 1, 3, {{u"M", 2}, {u"N", -2}});
+    AddProduction(*plan, u"Q", u"Piece", 0, 1, 0, 5, {{u"M", -3}, {u"N", 3}});
+    SavePlan(*plan, folder, "whole.tkw");
+    const Result whole = RunCli(folder, {"solve", "whole.tkw", "--json"});
+    EXPECT_EQ(whole.status, 3);
+    EXPECT_TRUE(Contains(whole.out, "\"wholeNumbersOnly\": true")) << whole.out;
+    EXPECT_TRUE(Contains(whole.out, "\"numberToMake\": null, \"minimum\": 1, \"maximum\": 3, \"unitProfit\": 1, "
+                                    "\"reducedCost\": ")) << whole.out;
+    EXPECT_FALSE(Contains(whole.out, "\"reducedCost\": null")) << whole.out;
+}
+
 TEST(SolveCli, ExportsTheModelBesideThePlanOrWhereAsked) {
     TempFolder folder;
     // A plan file's path must hold ".tkw" to be read; where it does not end with it,

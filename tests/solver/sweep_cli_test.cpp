@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
+#include <poll.h>
 
+#include <chrono>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -67,6 +70,64 @@ std::string Outcome(const std::string& json) {
     const std::vector<std::string> make = ValuesAfter(json, "\"make\": [", "]");
     if (!make.empty()) makes = make.front();
     return (profit.empty() ? std::string() : profit.front()) + " / " + makes;
+}
+
+// Runs tarnwick-cli with its standard output on a pipe, as another program reads
+// it: once `lines` lines have come (or `seconds` have passed) it is interrupted
+// with SIGINT, as Ctrl-C does, and the rest is read to the end.
+struct Interrupted {
+    bool linesCame = false;  // before the time ran out and before the program ended
+    std::string out;
+    int status = -1;
+};
+
+Interrupted InterruptAfterLines(const TempFolder& folder, const std::vector<std::string>& args, size_t lines,
+                                double seconds) {
+    Interrupted result;
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return result;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (::dup2(pipeEnds[1], 1) < 0 || null < 0 || ::dup2(null, 2) < 0 || ::chdir(folder.Path().c_str()) != 0)
+            ::_exit(127);
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        ::close(null);
+        std::vector<char*> argv{const_cast<char*>(TARNWICK_CLI)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(TARNWICK_CLI, argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    bool ended = false;
+    auto nextInterrupt = std::chrono::steady_clock::time_point::max();
+    while (!ended) {
+        const auto now = std::chrono::steady_clock::now();
+        if (nextInterrupt == std::chrono::steady_clock::time_point::max() &&
+            (static_cast<size_t>(std::count(result.out.begin(), result.out.end(), '\n')) >= lines || now > deadline)) {
+            result.linesCame = now <= deadline;
+            nextInterrupt = now;
+        }
+        // Again after a while, as a user would press Ctrl-C again: CLP catches the
+        // signal itself while it solves a relaxation, and then only that step stops.
+        if (now >= nextInterrupt) {
+            ::kill(pid, SIGINT);
+            nextInterrupt = now + std::chrono::seconds(3);
+        }
+        pollfd ready{pipeEnds[0], POLLIN, 0};
+        if (::poll(&ready, 1, 100) <= 0) continue;
+        char buffer[65536];
+        const ssize_t got = ::read(pipeEnds[0], buffer, sizeof buffer);
+        if (got > 0) result.out.append(buffer, static_cast<size_t>(got));
+        ended = got <= 0;
+    }
+    ::close(pipeEnds[0]);
+    int status = 0;
+    if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    return result;
 }
 
 }  // namespace
@@ -149,11 +210,11 @@ TEST(Sweep, MarksWhereThePlanChangesAndSaysWhenNoPlanIsPossible) {
                                         "--steps", "4"});
     EXPECT_EQ(text.status, 3);
     EXPECT_EQ(text.out, "Amount available of material Wood (ID W01) from 0.00 to 300.00 in 4 steps\n\n"
-                        "Step   Value  Result            Total profit  Plan changes\n"
-                        "   1    0.00  no plan possible                \n"
-                        "   2  100.00  optimal                 584.00  *\n"
-                        "   3  200.00  optimal                1204.00  *\n"
-                        "   4  300.00  optimal                1790.00  *\n"
+                        "Step   Value  Result               Total profit  Plan changes\n"
+                        "   1    0.00  no plan possible                   \n"
+                        "   2  100.00  optimal                    584.00  *\n"
+                        "   3  200.00  optimal                   1204.00  *\n"
+                        "   4  300.00  optimal                   1790.00  *\n"
                         "\n* the numbers to make differ from the step before.\n");
     const Result csv = RunCli(folder, {"sweep", "plan.tkw", "--material", "W01", "--from", "0", "--to", "300",
                                        "--steps", "4", "--csv"});
@@ -178,6 +239,69 @@ TEST(Sweep, MarksWhereThePlanChangesAndSaysWhenNoPlanIsPossible) {
     EXPECT_NE(lines[3].find("\"status\": \"notSolvable\""), std::string::npos) << lines[3];
 }
 
+TEST(Sweep, PrintsEachStepAsItIsSolved) {
+    TempFolder folder;
+    ASSERT_TRUE(WritePlanFile(*WorkedExample(300), folder.FileText("plan.tkw")));
+    // A million steps take far longer than the test waits: the first steps must come
+    // while the sweep goes on, in every form, and Ctrl-C ends it with what it solved.
+    const std::vector<std::string> sweep{"sweep", "plan.tkw", "--material", "W01", "--from", "0", "--to", "300",
+                                         "--steps", "1000000"};
+    struct Case {
+        const char* form;
+        size_t linesBeforeSteps;
+        const char* firstStep;
+        const char* last;
+    };
+    const Case cases[] = {
+        {nullptr, 3, "      1    0.00  no plan possible", "\n* the numbers to make differ from the step before.\n"},
+        {"--csv", 1, "1,0,infeasible,,,no,,\r", "\r\n"},
+        {"--json", 1, "{\"step\": 1, \"value\": 0, \"status\": \"infeasible\"", "}\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form ? c.form : "text");
+        std::vector<std::string> args = sweep;
+        if (c.form) args.push_back(c.form);
+        const Interrupted run = InterruptAfterLines(folder, args, c.linesBeforeSteps + 2, 30);
+        EXPECT_TRUE(run.linesCame) << run.out.substr(0, 1000);
+        // That of the worst step: no plan at the first, and perhaps a search cut short.
+        EXPECT_GE(run.status, 3);
+        EXPECT_LE(run.status, 5);
+        const std::vector<std::string> lines = Lines(run.out);
+        ASSERT_GT(lines.size(), c.linesBeforeSteps + 1) << run.out.substr(0, 1000);
+        EXPECT_EQ(lines[c.linesBeforeSteps].rfind(c.firstStep, 0), 0u) << lines[c.linesBeforeSteps];
+        EXPECT_LT(lines.size(), 1000000u);
+        const std::string last = c.last;
+        EXPECT_EQ(run.out.compare(run.out.size() - std::min(run.out.size(), last.size()), last.size(), last), 0)
+            << run.out.substr(run.out.size() - std::min<size_t>(run.out.size(), 300));
+    }
+}
+
+TEST(Sweep, OptionValuesAreNeverTakenForSwitches) {
+    TempFolder folder;
+    auto plan = WorkedExample(300);
+    // IDs that look like the sweep's switches, the end of its options, or an option
+    // with its value; no production needs these materials.
+    const std::vector<std::string> ids{"--csv", "--json", "--", "--steps=2", "-5"};
+    for (const std::string& id : ids) AddMaterial(*plan, FromUtf8(id), u"Spare", 10);
+    ASSERT_TRUE(WritePlanFile(*plan, folder.FileText("plan.tkw")));
+    for (const std::string& id : ids) {
+        for (const std::vector<std::string>& material : {std::vector<std::string>{"--material", id},
+                                                         std::vector<std::string>{"--material=" + id}}) {
+            SCOPED_TRACE(material[0]);
+            std::vector<std::string> args{"sweep", "--json", "plan.tkw"};
+            args.insert(args.end(), material.begin(), material.end());
+            args.insert(args.end(), {"--from=0", "--to", "2", "--steps=3"});
+            const Result sweep = RunCli(folder, args);
+            EXPECT_EQ(sweep.status, 0) << sweep.err;
+            const std::vector<std::string> lines = Lines(sweep.out);
+            ASSERT_EQ(lines.size(), 4u) << sweep.out;
+            EXPECT_NE(lines[0].find("\"vary\": \"available\", \"id\": \"" + id + "\""), std::string::npos) << lines[0];
+            EXPECT_EQ(Outcome(lines[1]), "1790 / 100, 8");
+            EXPECT_EQ(Outcome(lines[3]), "1790 / 100, 8");
+        }
+    }
+}
+
 TEST(Sweep, WrongCommandLines) {
     TempFolder folder;
     ASSERT_TRUE(WritePlanFile(*WorkedExample(), folder.FileText("plan.tkw")));
@@ -194,6 +318,10 @@ TEST(Sweep, WrongCommandLines) {
         {{"--material", "W01", "--steps", "1"}, "--steps takes a whole number from 2, not 1"},
         {{"--material", "W01", "--from", "1,5"}, "--from takes a number, not 1,5"},
         {{"--material", "W01", "--json", "--csv"}, "sweep takes --json or --csv, not both"},
+        {{"--material=W01", "--json=yes"}, "option --json takes no value"},
+        {{"--material=W01", "--steps=x"}, "--steps takes a whole number from 2, not x"},
+        {{"--material"}, "option --material needs a value"},
+        {{"--material=W01", "--", "--json"}, "sweep takes PLAN.tkw"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{"sweep", "plan.tkw"};

@@ -14,6 +14,7 @@
 #include "doc/recovery_store.h"
 #include "platform/document_template.h"
 #include "platform/modal.h"
+#include "solve/solver_program.h"
 #include "views/cchildframe.h"
 
 namespace {
@@ -81,6 +82,8 @@ bool CTarnwickApp::InitInstance(const QStringList& arguments) {
     if (!file.isEmpty() && !OpenDocumentFile(file)) return false;
 
     m_pMainWnd->show();
+    // What a killed run handed to its solvers is no use to anyone now.
+    solve::ClearLeftHandoverFolders();
     if (!m_unattended) {
         OfferLeftBehindPlans(*m_docTemplate);
     } else if (const qsizetype waiting = recovery_store::LeftBehind().size(); waiting > 0) {

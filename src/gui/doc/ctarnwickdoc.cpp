@@ -74,6 +74,8 @@ CTarnwickDoc::CTarnwickDoc()
 }
 
 void CTarnwickDoc::SetModifiedFlag(bool modified) {
+    // Marking the plan modified says it changed outside the undo stack.
+    if (modified) ++revision_;
     modifiedUntilSaved_ = modified;
     if (!modified) undoStack_.setClean();
     platform::Document::SetModifiedFlag(modified || !undoStack_.isClean());
@@ -81,6 +83,7 @@ void CTarnwickDoc::SetModifiedFlag(bool modified) {
 
 void CTarnwickDoc::OnUndoStackMoved() {
     // Every step, so that whatever was worked out from the plan learns that it changed.
+    ++revision_;
     platform::Document::SetModifiedFlag(modifiedUntilSaved_ || !undoStack_.isClean());
     emit editApplied();
 }

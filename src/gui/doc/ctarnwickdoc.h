@@ -75,6 +75,11 @@ public:
     // false, with the reason shown, when it does not read whole.
     bool OnReloadDocument(const QString& path);
 
+    // Moves with every change of the plan, undo and redo included, and never comes
+    // back: what was worked out from the plan at one revision is out of date at any
+    // other, even where undo has made the plan equal to the saved one again.
+    quint64 Revision() const { return revision_; }
+
     // Opens the unsaved edits a run left behind as a modified plan that saves to its
     // original file (or asks for a name, for a plan never saved).
     bool OnRecoverDocument(const RecoveryEntry& entry);
@@ -109,6 +114,7 @@ private:
     QList<CTarnwickView*> listViews_;
     QUndoStack undoStack_;
     bool modifiedUntilSaved_ = false;
+    quint64 revision_ = 0;
 
     RecoveryKeeper* recovery_;
     PlanFileGuard* fileGuard_;

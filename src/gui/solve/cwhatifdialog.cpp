@@ -204,7 +204,7 @@ bool CWhatIfDialog::Run() {
         return true;
     }
     // The plan as the editor holds it, saved or not, in a folder only this user can read.
-    handover_ = std::make_unique<QTemporaryDir>();
+    handover_ = solve::NewHandoverFolder();
     const QString planPath = handover_->filePath(QStringLiteral("plan.tkw"));
     std::string reason;
     if (!handover_->isValid() || !tarnwick::WritePlanFile(plan_, platform::ToText(planPath), &reason)) {
@@ -215,11 +215,14 @@ bool CWhatIfDialog::Run() {
     QFile::setPermissions(planPath, QFile::ReadOwner | QFile::WriteOwner);
     process_ = new QProcess(this);
     process_->setProgram(program);
-    process_->setArguments({QStringLiteral("sweep"), planPath,
-                            vary_->currentIndex() == 0 ? QStringLiteral("--material") : QStringLiteral("--production"),
-                            id, QStringLiteral("--from"), QString::number(from_->value(), 'f', 2),
-                            QStringLiteral("--to"), QString::number(to_->value(), 'f', 2), QStringLiteral("--steps"),
-                            QString::number(steps_->value()), QStringLiteral("--json")});
+    // Each value joined to its option, so that no ID ("--csv", "--") and no negative
+    // number can be taken for an option of its own.
+    const QString vary = vary_->currentIndex() == 0 ? QStringLiteral("--material=") : QStringLiteral("--production=");
+    process_->setArguments({QStringLiteral("sweep"), QStringLiteral("--json"), vary + id,
+                            QStringLiteral("--from=") + QString::number(from_->value(), 'f', 2),
+                            QStringLiteral("--to=") + QString::number(to_->value(), 'f', 2),
+                            QStringLiteral("--steps=") + QString::number(steps_->value()), QStringLiteral("--"),
+                            planPath});
     solve::PrepareSolverProcess(*process_);
     connect(process_, &QProcess::readyReadStandardOutput, this, &CWhatIfDialog::ReadLines);
     connect(process_, &QProcess::finished, this, &CWhatIfDialog::OnFinished);

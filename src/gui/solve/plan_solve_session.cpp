@@ -54,7 +54,7 @@ void PlanSolveSession::EndProcess() {
 bool PlanSolveSession::Start() {
     if (state_ == State::Solving) return false;
     state_ = State::Solving;
-    editedWhileSolving_ = false;
+    handedRevision_ = document_.Revision();
     cancelRequested_ = false;
     progress_ = {};
     answer_ = {};
@@ -69,7 +69,7 @@ bool PlanSolveSession::Start() {
     }
     // The plan as the editor holds it now, saved or not, in a folder only this
     // user can read; the file on disk may be older or missing.
-    handover_ = std::make_unique<QTemporaryDir>();
+    handover_ = solve::NewHandoverFolder();
     const QString planPath = handover_->filePath(QStringLiteral("plan.tkw"));
     std::string reason;
     if (!handover_->isValid() ||
@@ -174,17 +174,19 @@ void PlanSolveSession::Finish(solve::Result result) {
                            ? platform::ToQString(document_.plan.name)
                            : platform::ToQString(tarnwick::PlanNameForPath(platform::ToText(document_.GetPathName())));
     state_ = State::Solved;
-    outOfDate_ = editedWhileSolving_;
+    resultRevision_ = handedRevision_;
+    shownOutOfDate_ = OutOfDate();
     emit changed();
 }
 
-void PlanSolveSession::OnPlanModified(bool modified) {
-    // Saving clears the flag without changing the plan; only a change counts.
-    if (!modified) return;
-    if (state_ == State::Solving) {
-        editedWhileSolving_ = true;
-    } else if (state_ == State::Solved && !outOfDate_) {
-        outOfDate_ = true;
-        emit changed();
-    }
+bool PlanSolveSession::OutOfDate() const {
+    return state_ == State::Solved && document_.Revision() != resultRevision_;
+}
+
+void PlanSolveSession::OnPlanModified() {
+    // The flag itself says nothing here: saving clears it without a change, and undo
+    // back to the saved plan clears it with one. The revision tells.
+    if (state_ != State::Solved || OutOfDate() == shownOutOfDate_) return;
+    shownOutOfDate_ = OutOfDate();
+    emit changed();
 }

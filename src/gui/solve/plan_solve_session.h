@@ -40,8 +40,9 @@ public:
     bool CancelRequested() const { return cancelRequested_; }
     const solve::Progress& Progress() const { return progress_; }
     const solve::Result& Result() const { return result_; }
-    // The plan was edited after the shown result's plan was handed over.
-    bool OutOfDate() const { return outOfDate_; }
+    // The plan changed (undo and redo included) after the shown result's plan was
+    // handed over.
+    bool OutOfDate() const;
     // The running solver process's id; 0 when none runs.
     qint64 SolverProcessId() const;
 
@@ -53,7 +54,7 @@ signals:
 
 private:
     explicit PlanSolveSession(CTarnwickDoc& document);
-    void OnPlanModified(bool modified);
+    void OnPlanModified();
     void ReadAnswer();
     void OnProcessFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void OnProcessError(QProcess::ProcessError error);
@@ -71,6 +72,7 @@ private:
     bool answered_ = false;
     bool garbled_ = false;       // a line of the running process could not be read
     solve::Result result_;
-    bool outOfDate_ = false;
-    bool editedWhileSolving_ = false;
+    quint64 handedRevision_ = 0;  // the document's revision of the plan being solved
+    quint64 resultRevision_ = 0;  // and of the plan the result is for
+    bool shownOutOfDate_ = false;
 };

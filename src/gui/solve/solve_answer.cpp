@@ -27,8 +27,8 @@ bool ReadStatus(const QString& name, Status& status) {
     return false;
 }
 
-// The solver writes a number that is not finite as null; the pane shows it as 0
-// rather than dropping the row.
+// The solver writes a number that is not finite, or one that only a plan has when
+// there is none, as null; it reads as 0 here, and the pane shows no plan's numbers.
 double Number(const QJsonObject& object, const char* key) { return object.value(QLatin1String(key)).toDouble(); }
 
 ValueRange Range(const QJsonObject& object, const char* key) {
