@@ -27,6 +27,7 @@ void DocumentTemplate::AddToRecentFileList(const QString& path) {
     if (!recentFiles_) return;
     recentFiles_->Add(path);
     recentFiles_->WriteList();
+    emit recentFilesChanged();
 }
 
 MdiChildFrame* DocumentTemplate::CreateNewFrame(Document& document) {
@@ -66,6 +67,7 @@ Document* DocumentTemplate::MakeDocument(const std::function<bool(Document&)>& s
             }
         }
     }
+    lastOpenCancelled_ = false;
     std::unique_ptr<Document> owned = makeDocument_();
     Document* document = owned.get();
     document->template_ = this;
@@ -78,6 +80,7 @@ Document* DocumentTemplate::MakeDocument(const std::function<bool(Document&)>& s
         return nullptr;
     }
     if (!setUp(*document)) {
+        lastOpenCancelled_ = document->OpenCancelled();
         // Deleting the last frame takes the document with it.
         delete frame;
         return nullptr;
