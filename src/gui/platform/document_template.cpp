@@ -44,7 +44,9 @@ MdiChildFrame* DocumentTemplate::CreateNewFrame(Document& document) {
 
 void DocumentTemplate::InitialUpdateFrame(MdiChildFrame* frame) {
     for (View* view : frame->Views()) view->OnInitialUpdate();
-    frame->show();
+    // A tab shows its window whole, even before the main window is first activated.
+    if (mdiArea_ && mdiArea_->viewMode() == QMdiArea::TabbedView) frame->showMaximized();
+    else frame->show();
     if (mdiArea_) mdiArea_->setActiveSubWindow(frame);
 }
 
