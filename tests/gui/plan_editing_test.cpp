@@ -822,6 +822,10 @@ void PlanEditingTest::frozenColumnKeepsTheMaterialNamesInView() {
     QVERIFY(frozen && frozen->isVisible());
     QCOMPARE(frozen->width(), view.columnWidth(0));
     QCOMPARE(frozen->mapTo(&view, QPoint(0, 0)), QPoint(view.frameWidth(), view.frameWidth()));
+    // Over the scrolling rows, under the detail page.
+    const QObjectList stacking = view.children();
+    QVERIFY(stacking.indexOf(view.viewport()) < stacking.indexOf(frozen));
+    QVERIFY(stacking.indexOf(frozen) < stacking.indexOf(&view.DetailWindow()));
     // A production's title names it by ID as well, on hovering.
     const tarnwick::Production* third = view.Matrix().ProductionAt(3);
     QVERIFY(third);

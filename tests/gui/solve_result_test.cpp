@@ -451,6 +451,7 @@ void SolveResultTest::paneReadsInFullAtTheDefaultWindowSize() {
         QCOMPARE(frozen->mapTo(table, QPoint(0, 0)), QPoint(table->frameWidth(), table->frameWidth()));
         QCOMPARE(frozen->horizontalScrollBar()->value(), 0);
         QCOMPARE(frozen->indexAt(QPoint(2, 2)).column(), 0);
+        QVERIFY(table->children().indexOf(table->viewport()) < table->children().indexOf(frozen));
     }
 }
 

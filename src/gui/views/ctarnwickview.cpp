@@ -367,8 +367,9 @@ QTableView* CTarnwickView::FrozenColumn() const { return m_frozenColumn; }
 
 void CTarnwickView::SetUpFrozenColumn() {
     m_frozenColumn = new platform::FrozenColumns(*this, 1);
-    // The detail page covers the matrix, the frozen column too.
+    // The detail page covers the matrix, the frozen column too; the rows go under it.
     m_frozenColumn->stackUnder(&m_wndDetail);
+    viewport()->stackUnder(m_frozenColumn);
 }
 
 void CTarnwickView::scrollTo(const QModelIndex& index, ScrollHint hint) {
