@@ -38,6 +38,7 @@ using solve::Status;
 namespace {
 
 const char* const kBarToolTipsProperty = "barToolTips";
+constexpr int kChartStartWidth = 200;
 
 QString Money(double value) { return QString::number(value, 'f', 2); }
 QString Amount(double value) { return QString::number(value, 'f', 2); }
@@ -156,6 +157,8 @@ CSolveResultPane::CSolveResultPane(QWidget* parent) : QWidget(parent) {
     // The tables get the room; the chart scrolls.
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
+    // At first the chart gets room for its axis' labels; the tables take the rest.
+    splitter->setSizes({3 * kChartStartWidth, 2 * kChartStartWidth});
     resultArea_ = splitter;
     layout->addWidget(resultArea_, 1);
     Refresh();
@@ -402,6 +405,8 @@ int FillMaterialUseChart(QChart& chart, const Result& result) {
     auto* axisX = new QValueAxis;
     axisX->setRange(0, highest);
     axisX->setLabelFormat(QStringLiteral("%.0f%%"));
+    // Few labels, so that they read in full in a narrow pane.
+    axisX->setTickCount(3);
     // Above the bars, where it shows however far the list of bars scrolls.
     chart.addAxis(axisX, Qt::AlignTop);
     series->attachAxis(axisX);
