@@ -172,6 +172,7 @@ CWhatIfDialog::CWhatIfDialog(const tarnwick::Plan& plan, QWidget* parent) : QDia
     splitter->setChildrenCollapsible(false);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
+    splitter->setSizes({600, 400});
     layout->addWidget(splitter, 1);
 
     auto* buttons = new QDialogButtonBox;
@@ -408,6 +409,9 @@ void CWhatIfDialog::DrawChart() {
     // Nice numbers start from the tick count they are given, so each drawing starts afresh.
     axisX_->setTickCount(kTicks);
     axisX_->applyNiceNumbers();
+    // Whole ticks read without decimals.
+    const double tick = (axisX_->max() - axisX_->min()) / std::max(1, axisX_->tickCount() - 1);
+    axisX_->setLabelFormat(tick >= 1 && tick == std::floor(tick) ? QStringLiteral("%.0f") : QStringLiteral("%.2f"));
     const double margin = std::max(1.0, (highest - lowest) * 0.05);
     axisY_->setRange(std::min(0.0, lowest - margin), highest + margin);
     axisY_->setTickCount(kTicks);
