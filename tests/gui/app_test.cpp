@@ -24,6 +24,7 @@
 #include "platform/settings.h"
 #include "platform/windows_dialog.h"
 #include "platform/text_edge.h"
+#include "platform/window_caption.h"
 #include "support/app_fixture.h"
 #include "views/child_frame_constants.h"
 #include "views/matrix_view_constants.h"
@@ -127,7 +128,8 @@ void AppTest::planMenuCommandsAndAccelerators() {
                           "&Print...\tCtrl+P", "Print Pre&view", "&Export PDF...", "Recent File", "E&xit"}));
     QCOMPARE(ItemTexts(Popup(bar, "&Edit")),
              (QStringList{"&Undo\tCtrl+Z", "&Redo\tCtrl+Y", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V"}));
-    QCOMPARE(ItemTexts(Popup(bar, "&Window")), (QStringList{"&New Window", "S&plit", "&Windows..."}));
+    QCOMPARE(ItemTexts(Popup(bar, "&Window")), (QStringList{"&New Window", "S&plit", "&Cascade", "&Tile", "Ta&bs",
+                                                            "Close A&ll", "&Windows..."}));
 
     fx.Frame().UpdateCommandUi();
     // Cut, Copy and Paste work on the plan; nothing is done yet that Undo or Redo could take.
@@ -191,7 +193,7 @@ void AppTest::planNamedOnTheCommandLineOpensAtStart() {
         QVERIFY(fx.started);
         QCOMPARE(fx.PlanWindowCount(), 1);
         QCOMPARE(platform::ToQString(fx.ActiveDoc()->plan.name), QStringLiteral("start"));
-        QCOMPARE(fx.Frame().windowTitle(), QStringLiteral("start - Tarnwick"));
+        QCOMPARE(platform::ShownCaption(fx.Frame()), QStringLiteral("start - Tarnwick"));
         QCOMPARE(fx.Frame().CurrentMenuId(), 130);
     }
     {
@@ -334,9 +336,9 @@ void AppTest::windowsDialogListsActivatesAndCloses() {
     };
     QVERIFY(fx.Command(ID_WINDOW_MANAGER));
     AppFixture::Pump();
-    QCOMPARE(listed, (QStringList{"First 6-10-2022", "Second 6-10-2022", "1"}));
+    QCOMPARE(listed, (QStringList{"First 6-10-2022*", "Second 6-10-2022*", "1"}));
     QCOMPARE(fx.PlanWindowCount(), 1);
-    QCOMPARE(fx.ActiveChildFrame()->windowTitle(), QStringLiteral("Second 6-10-2022"));
+    QCOMPARE(platform::ShownCaption(*fx.ActiveChildFrame()), QStringLiteral("Second 6-10-2022*"));
 }
 
 QTEST_MAIN(AppTest)

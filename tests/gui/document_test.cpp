@@ -11,6 +11,7 @@
 #include "platform/document_template.h"
 #include "planfile/plan_file.h"
 #include "platform/text_edge.h"
+#include "platform/window_caption.h"
 #include "support/app_fixture.h"
 #include "support/message_recorder.h"
 
@@ -78,9 +79,10 @@ void DocumentTest::newPlanIsNamedFromTheSettings() {
     QVERIFY(doc->savePath.isEmpty());
     QVERIFY(doc->IsModified());
     QCOMPARE(recorder.handled, QStringList{"CTarnwickView:1124"});
-    QCOMPARE(fx.ActiveChildFrame()->windowTitle(), expected);
+    // Unsaved from the start: the captions carry the modified mark.
+    QCOMPARE(platform::ShownCaption(*fx.ActiveChildFrame()), expected + "*");
     QCOMPARE(fx.Tree()->RootItem()->text(0), expected);
-    QCOMPARE(fx.Frame().windowTitle(), expected + " - Tarnwick");
+    QCOMPARE(platform::ShownCaption(fx.Frame()), expected + "* - Tarnwick");
 }
 
 void DocumentTest::newPlanWithAndWithoutDemoData() {
@@ -122,8 +124,8 @@ void DocumentTest::openingAValidPlan() {
     QCOMPARE(recorder.handled, (QStringList{"CLeftView:1129", "CTarnwickView:1124"}));
     QCOMPARE(fx.Tree()->RootItem()->text(0), QStringLiteral("Plan One"));
     QCOMPARE(fx.Tree()->RootItem()->childCount(), 3);
-    QCOMPARE(fx.ActiveChildFrame()->windowTitle(), QStringLiteral("Plan One"));
-    QCOMPARE(fx.Frame().windowTitle(), QStringLiteral("Plan One - Tarnwick"));
+    QCOMPARE(platform::ShownCaption(*fx.ActiveChildFrame()), QStringLiteral("Plan One"));
+    QCOMPARE(platform::ShownCaption(fx.Frame()), QStringLiteral("Plan One - Tarnwick"));
     QCOMPARE(fx.app->RecentFiles().Entries(), QStringList{path});
     QCOMPARE(fx.Frame().CurrentMenuId(), 130);
     // The open dialog offers the template's filter.
@@ -182,8 +184,8 @@ void DocumentTest::saveAsWritesBothFilesAndRenamesThePlan() {
     QVERIFY(!doc->IsModified());
     QCOMPARE(recorder.handled, QStringList{"CLeftView:1129"});
     QCOMPARE(fx.Tree()->RootItem()->text(0), QStringLiteral("Plan A"));
-    QCOMPARE(fx.ActiveChildFrame()->windowTitle(), QStringLiteral("Plan A"));
-    QCOMPARE(fx.Frame().windowTitle(), QStringLiteral("Plan A - Tarnwick"));
+    QCOMPARE(platform::ShownCaption(*fx.ActiveChildFrame()), QStringLiteral("Plan A"));
+    QCOMPARE(platform::ShownCaption(fx.Frame()), QStringLiteral("Plan A - Tarnwick"));
 
     // Cancel in the dialog changes nothing.
     fx.Command(ID_FILE_SAVE_AS);

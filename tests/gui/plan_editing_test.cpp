@@ -11,6 +11,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -208,6 +210,10 @@ private slots:
     void productionsCopyAndPasteBetweenPlans();
     void blocksCopyAsSpreadsheetTextAndPasteAsOneStep();
     void editDialogFollowsUndoOfItsResources();
+    void matrixKeysWorkAsInASpreadsheet();
+    void deleteEmptiesTheSelectedCellsAsOneStep();
+    void refusedEntryStaysInItsCellForCorrection();
+    void frozenColumnKeepsTheMaterialNamesInView();
 };
 
 void PlanEditingTest::undoingEveryEditGivesBackTheOpenedFile() {
@@ -451,15 +457,16 @@ void PlanEditingTest::refusedEntriesChangeNothing() {
         QString message;
     };
     const QString available = QStringLiteral("Available Resources");
+    // Each message names the cell: the production's ID (or the column) and the material's.
     const Case cases[] = {
         {"letters", QStringLiteral("Chair"), QStringLiteral("Steel"), QStringLiteral("abc"),
-         QStringLiteral("Inputed required amount is not a number.")},
+         QStringLiteral("P1 / S: Inputed required amount is not a number.")},
         {"sign", QStringLiteral("Chair"), QStringLiteral("Wood"), QStringLiteral("-1"),
-         QStringLiteral("Inputed required amount is not a number.")},
+         QStringLiteral("P1 / W: Inputed required amount is not a number.")},
         {"two points", available, QStringLiteral("Steel"), QStringLiteral("1.2.3"),
-         QStringLiteral("Inputed available amount is not a number.")},
+         QStringLiteral("Available Resources / S: Inputed available amount is not a number.")},
         {"empty available", available, QStringLiteral("Steel"), QStringLiteral("  "),
-         QStringLiteral("Please input available amount.")},
+         QStringLiteral("Available Resources / S: Please input available amount.")},
     };
     Fixture fx;
     fx.ShowMatrix();
@@ -474,15 +481,18 @@ void PlanEditingTest::refusedEntriesChangeNothing() {
     // A resource the production needs under another name: one ID, one ingredient.
     fx.env.messages.clear();
     fx.TypeIntoCell(fx.Cell(QStringLiteral("Table"), QStringLiteral("Wood")), QStringLiteral("5"));
-    QCOMPARE(fx.env.messages, QStringList{QStringLiteral("Resource W is already in the list. You can remove it first "
-                                                         "and then add it again with new data.")});
+    QCOMPARE(fx.env.messages, QStringList{QStringLiteral("P2 / W: Resource W is already in the list. You can remove "
+                                                         "it first and then add it again with new data.")});
 
     // A pasted block is checked whole before anything changes.
     fx.SelectCells(fx.Cell(QStringLiteral("Chair"), QStringLiteral("Bolt")),
                    fx.Cell(QStringLiteral("Chair"), QStringLiteral("Bolt")));
     fx.env.messages.clear();
     QVERIFY(!fx.Matrix().PasteBlock(QStringLiteral("1\t2\n3\tx\n")));
-    QCOMPARE(fx.env.messages, QStringList{QStringLiteral("Inputed required amount is not a number.")});
+    // The first refused value and its cell.
+    const QModelIndex bolt = fx.Cell(QStringLiteral("Chair"), QStringLiteral("Bolt"));
+    QCOMPARE(fx.env.messages, QStringList{"\"x\" in " + fx.Matrix().CellName(bolt.row() + 1, bolt.column() + 1) +
+                                          ": Inputed required amount is not a number."});
     fx.SelectCells(fx.Cell(available, QStringLiteral("Wood")), fx.Cell(available, QStringLiteral("Wood")));
     QVERIFY(!fx.Matrix().PasteBlock(QStringLiteral("1\t2\n")));
     QCOMPARE(fx.env.messages.last(), QStringLiteral("The pasted cells do not fit the plan matrix."));
@@ -547,12 +557,13 @@ void PlanEditingTest::materialsDialogAddsEditsAndRemoves() {
         // Removing: refused while productions need it, naming them; an unused one goes.
         list->setCurrentItem(list->findItems(QStringLiteral("S"), Qt::MatchExactly, 0).value(0));
         Press(dialog, CDLGMaterials::kRemoveMaterial);
-        QCOMPARE(fx.env.messages.last(),
-                 QStringLiteral("Material S is needed by Chair, chair, Table and can not be removed."));
+        QCOMPARE(fx.env.messages.last(), QStringLiteral("Material Steel (ID S) is needed by Chair (ID P1), "
+                                                        "chair (ID P3), Table (ID P2) and can not be removed."));
         // Wood is needed under another name ("Timber"): IDs decide.
         list->setCurrentItem(list->findItems(QStringLiteral("W"), Qt::MatchExactly, 0).value(0));
         Press(dialog, CDLGMaterials::kRemoveMaterial);
-        QCOMPARE(fx.env.messages.last(), QStringLiteral("Material W is needed by Table and can not be removed."));
+        QCOMPARE(fx.env.messages.last(),
+                 QStringLiteral("Material Wood (ID W) is needed by Table (ID P2) and can not be removed."));
         list->setCurrentItem(list->findItems(QStringLiteral("N"), Qt::MatchExactly, 0).value(0));
         Press(dialog, CDLGMaterials::kRemoveMaterial);
         QVERIFY(!fx.Plan().materials.FindById(u"N"));
@@ -674,6 +685,174 @@ void PlanEditingTest::editDialogFollowsUndoOfItsResources() {
     Press(edit, platform::kIdOk);
     AppFixture::Pump();
     QCOMPARE(fx.Stack().index(), 0);
+}
+
+void PlanEditingTest::matrixKeysWorkAsInASpreadsheet() {
+    Fixture fx;
+    fx.ShowMatrix();
+    CTarnwickView& view = fx.Matrix();
+    PlanMatrixModel& model = view.Matrix();
+    const auto at = [&model](int row, int column) { return model.index(row, column); };
+    const auto shown = [&model](int row, int column) { return model.CellText(row, column).trimmed(); };
+    view.setFocus();
+    view.setCurrentIndex(at(1, 1));
+    // The first key typed starts the entry with itself; the key that ends it decides
+    // where the current cell goes.
+    const auto type = [&view](const QString& text, Qt::Key end, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(&view, text.at(0).toLatin1());
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY2(editor, "typing did not start an entry");
+        QCOMPARE(editor->text(), text.left(1));
+        QTest::keyClicks(editor, text.mid(1));
+        QTest::keyClick(editor, end, modifiers);
+        AppFixture::Pump();
+    };
+    struct Step {
+        QString typed;
+        Qt::Key end;
+        Qt::KeyboardModifiers modifiers;
+        int row, column;      // the cell typed into
+        int nextRow, nextColumn;
+    };
+    const Step steps[] = {
+        {QStringLiteral("7.25"), Qt::Key_Return, {}, 1, 1, 2, 1},
+        {QStringLiteral("3"), Qt::Key_Tab, {}, 2, 1, 2, 2},
+        {QStringLiteral("4.5"), Qt::Key_Tab, Qt::ShiftModifier, 2, 2, 2, 1},
+        {QStringLiteral("5"), Qt::Key_Backtab, Qt::ShiftModifier, 2, 1, 2, 0},
+        {QStringLiteral("6"), Qt::Key_Enter, {}, 2, 1, 3, 1},
+        {QStringLiteral("8"), Qt::Key_Return, Qt::ShiftModifier, 3, 1, 2, 1},
+    };
+    for (const Step& step : steps) {
+        view.setCurrentIndex(at(step.row, step.column));
+        type(step.typed, step.end, step.modifiers);
+        QCOMPARE(shown(step.row, step.column), QString::number(step.typed.toDouble(), 'f', 2));
+        QCOMPARE(view.currentIndex(), at(step.nextRow, step.nextColumn));
+    }
+    const int stored = fx.Stack().count();
+    QCOMPARE(stored, 6);
+    // Escape leaves the cell as it was.
+    view.setCurrentIndex(at(1, 1));
+    QTest::keyClick(&view, '9');
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    AppFixture::Pump();
+    QCOMPARE(shown(1, 1), QStringLiteral("7.25"));
+    QCOMPARE(fx.Stack().count(), stored);
+    // Without an entry open the same keys only move.
+    const std::pair<std::pair<Qt::Key, Qt::KeyboardModifiers>, QModelIndex> moves[] = {
+        {{Qt::Key_Return, {}}, at(2, 1)},
+        {{Qt::Key_Tab, {}}, at(2, 2)},
+        {{Qt::Key_Tab, Qt::ShiftModifier}, at(2, 1)},
+        {{Qt::Key_Return, Qt::ShiftModifier}, at(1, 1)},
+    };
+    for (const auto& [key, expected] : moves) {
+        QTest::keyClick(&view, key.first, key.second);
+        QCOMPARE(view.currentIndex(), expected);
+    }
+    QCOMPARE(fx.Stack().count(), stored);
+}
+
+void PlanEditingTest::deleteEmptiesTheSelectedCellsAsOneStep() {
+    Fixture fx;
+    fx.ShowMatrix();
+    CTarnwickView& view = fx.Matrix();
+    PlanMatrixModel& model = view.Matrix();
+    const QString available = QStringLiteral("Available Resources");
+    const QModelIndex from = fx.Cell(QStringLiteral("Chair"), QStringLiteral("Steel"));
+    const QModelIndex to = fx.Cell(available, QStringLiteral("Wood"));
+    QVERIFY(from.isValid() && to.isValid());
+    fx.SelectCells(model.index(qMin(from.row(), to.row()), 1), model.index(qMax(from.row(), to.row()), to.column()));
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_Delete);
+    QCOMPARE(fx.Stack().count(), 1);
+    QCOMPARE(fx.Stack().undoText(), QStringLiteral("Delete"));
+    for (int row = qMin(from.row(), to.row()); row <= qMax(from.row(), to.row()); ++row)
+        for (int column = 1; column < to.column(); ++column)
+            QCOMPARE(model.CellText(row, column), QStringLiteral("0.00"));
+    // Available amounts cannot be empty: they stay, to the last digit.
+    QCOMPARE(fx.Plan().materials.FindById(u"W")->available, 7.5f);
+    QCOMPARE(fx.Plan().materials.FindById(u"B1")->available, 50.25f);
+
+    const QModelIndex bolt = fx.Cell(QStringLiteral("Table"), QStringLiteral("Bolt"));
+    fx.SelectCells(bolt, bolt);
+    QTest::keyClick(&view, Qt::Key_Backspace);
+    QCOMPARE(fx.Stack().count(), 2);
+    QCOMPARE(fx.Shown(QStringLiteral("Table"), QStringLiteral("Bolt")), QStringLiteral("0.00"));
+    fx.Command(ID_EDIT_UNDO);
+    fx.Command(ID_EDIT_UNDO);
+    QVERIFY(!fx.doc->IsModified());
+    QCOMPARE(fx.SavedBytes(QStringLiteral("back.tkw")), fx.opened);
+}
+
+void PlanEditingTest::refusedEntryStaysInItsCellForCorrection() {
+    Fixture fx;
+    fx.ShowMatrix();
+    CTarnwickView& view = fx.Matrix();
+    const QModelIndex steel = fx.Cell(QStringLiteral("Chair"), QStringLiteral("Steel"));
+    fx.TypeIntoCell(steel, QStringLiteral("1,5"));
+    QCOMPARE(fx.env.messages, QStringList{QStringLiteral("P1 / S: Inputed required amount is not a number.")});
+    auto* editor = qobject_cast<QLineEdit*>(view.indexWidget(steel));
+    QVERIFY2(editor, "the refused entry is not open again");
+    QCOMPARE(editor->text(), QStringLiteral("1,5"));
+    QCOMPARE(view.currentIndex(), steel);
+    QCOMPARE(fx.Stack().count(), 0);
+    // Corrected, it is stored.
+    editor->setText(QStringLiteral("2.5"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    AppFixture::Pump();
+    QCOMPARE(fx.Shown(QStringLiteral("Chair"), QStringLiteral("Steel")), QStringLiteral("2.50"));
+    QCOMPARE(fx.Stack().count(), 1);
+
+    // Left as it came back, it is dropped without telling again.
+    fx.TypeIntoCell(fx.Cell(QStringLiteral("Table"), QStringLiteral("Steel")), QStringLiteral("x"));
+    QCOMPARE(fx.env.messages.size(), 2);
+    view.setFocus();
+    AppFixture::Pump();
+    QVERIFY(!view.indexWidget(fx.Cell(QStringLiteral("Table"), QStringLiteral("Steel"))));
+    QCOMPARE(fx.env.messages.size(), 2);
+    QCOMPARE(fx.Stack().count(), 1);
+}
+
+void PlanEditingTest::frozenColumnKeepsTheMaterialNamesInView() {
+    AppFixture fx;
+    const QString path = fx.env.Path(QStringLiteral("wide.tkw"));
+    WriteUtf16File(path, PlanFileText(40, 30));
+    QVERIFY(fx.OpenPlan(path));
+    CTarnwickView& view = *fx.Matrix();
+    QTableView* frozen = view.FrozenColumn();
+    QVERIFY(frozen && frozen->isVisible());
+    QCOMPARE(frozen->width(), view.columnWidth(0));
+    QCOMPARE(frozen->mapTo(&view, QPoint(0, 0)), QPoint(view.frameWidth(), view.frameWidth()));
+    // Over the scrolling rows, under the detail page.
+    const QObjectList stacking = view.children();
+    QVERIFY(stacking.indexOf(view.viewport()) < stacking.indexOf(frozen));
+    QVERIFY(stacking.indexOf(frozen) < stacking.indexOf(&view.DetailWindow()));
+    // A production's title names it by ID as well, on hovering.
+    const tarnwick::Production* third = view.Matrix().ProductionAt(3);
+    QVERIFY(third);
+    QCOMPARE(view.Matrix().headerData(3, Qt::Horizontal, Qt::ToolTipRole).toString(),
+             ToQString(third->name) + " (ID " + ToQString(third->id) + ")");
+
+    QScrollBar* sideways = view.horizontalScrollBar();
+    QScrollBar* down = view.verticalScrollBar();
+    QVERIFY(sideways->maximum() > 0 && down->maximum() > 0);
+    sideways->setValue(sideways->maximum());
+    down->setValue(down->maximum());
+    QCOMPARE(frozen->verticalScrollBar()->value(), down->value());
+    QCOMPARE(frozen->horizontalScrollBar()->value(), 0);
+    // At the far right and bottom, the names of the rows in view are still at the left.
+    const QModelIndex lastRow = view.Matrix().index(view.Matrix().rowCount() - 1, 0);
+    const QPoint inLastRow(4, frozen->visualRect(lastRow).center().y());
+    QCOMPARE(frozen->indexAt(inLastRow), lastRow);
+    QCOMPARE(frozen->indexAt(inLastRow).data().toString(), view.Matrix().CellText(lastRow.row(), 0));
+
+    // A cell brought into view comes out from under the frozen column.
+    const QModelIndex first = view.Matrix().index(lastRow.row(), 1);
+    view.scrollTo(first);
+    QVERIFY(view.visualRect(first).left() >= view.columnWidth(0));
+    // One width, whichever header is dragged.
+    frozen->horizontalHeader()->resizeSection(0, 180);
+    QCOMPARE(view.columnWidth(0), 180);
+    QCOMPARE(frozen->width(), 180);
 }
 
 QTEST_MAIN(PlanEditingTest)

@@ -4,11 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
@@ -55,13 +57,15 @@ bool OpenGeneratedPlan(AppFixture& fx, int productions, int materials) {
 }
 
 // The text of every page of `pdf`; `problems` gets each page not headed by the plan's
-// name and "Page N of M".
+// name, the date and time it was made, and "Page N of M".
 QString CheckedPages(const QString& pdf, int pages, QStringList& problems) {
     QString all;
+    const QString made = QLocale(QLocale::English).toString(QDate::currentDate(), QStringLiteral("d MMM yyyy"));
+    const QRegularExpression time(QRegularExpression::escape(made) + QStringLiteral(" \\d\\d:\\d\\d +Page"));
     for (int page = 1; page <= pages; ++page) {
         const QString text = PageText(pdf, page);
         const QString heading = text.section(u'\n', 0, 0).trimmed();
-        if (!heading.startsWith(QStringLiteral("x ")) ||
+        if (!heading.startsWith(QStringLiteral("x ")) || !time.match(heading).hasMatch() ||
             !heading.endsWith(QStringLiteral("Page %1 of %2").arg(page).arg(pages)))
             problems << QStringLiteral("page %1 is headed \"%2\"").arg(page).arg(heading);
         all += text;

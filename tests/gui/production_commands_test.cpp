@@ -437,6 +437,9 @@ void ProductionCommandsTest::editedPlanComesBackAfterSaveAndOpen() {
     QVERIFY(f.env.messages.isEmpty());
     QVERIFY(!f.ActiveDoc()->IsModified());
 
+    // A file already open is only brought forward: it is read afresh once closed.
+    f.ActiveChildFrame()->close();
+    AppFixture::Pump();
     CTarnwickDoc* reopened = f.OpenPlan(path);
     QVERIFY(reopened);
     QVERIFY(f.env.messages.isEmpty());

@@ -23,10 +23,17 @@
 #include <QScatterSeries>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
+#include <QValueAxis>
+#include <cmath>
 
 #include "app/command_ids.h"
+#include "model/demo_plan.h"
+#include "platform/frozen_columns.h"
 #include "solve/csolveresultpane.h"
 #include "solve/cwhatifdialog.h"
 #include "solve/plan_solve_session.h"
@@ -119,6 +126,10 @@ private slots:
     void whatIfSweepsWithoutChangingThePlan();
     void whatIfCancelStopsTheSweep();
     void whatIfTakesAnyIdForAnId();
+    void paneReadsInFullAtTheDefaultWindowSize();
+    void barTipsAndProgressLineSayWhatIsGoingOn_data();
+    void barTipsAndProgressLineSayWhatIsGoingOn();
+    void whatIfAxisIsRoundAndItsStepsAreListed();
 };
 
 void SolveResultTest::rangesReadAsThePlannerSaysThem() {
@@ -437,6 +448,165 @@ void SolveResultTest::whatIfTakesAnyIdForAnId() {
     for (qsizetype i = 0; i < ids.size(); ++i)
         QCOMPARE(outcomes[i], ids[i] + QStringLiteral(": 3 steps solved; the plan changes at 0 of them. "
                                                       "0=2750 5=2750 10=2750"));
+}
+
+void SolveResultTest::paneReadsInFullAtTheDefaultWindowSize() {
+    ResultFixture fx;
+    tarnwick::RandomSource random;
+    tarnwick::GenerateDemoPlan(fx.doc->plan, random);
+    // The size the window first takes on a 1400 x 900 screen.
+    fx.Frame().resize(1190, 765);
+    QVERIFY(fx.Solve());
+    QVERIFY(fx.Session()->Result().hasPlan);
+    AppFixture::Pump();
+    const QList<QTableWidget*> tables{fx.Pane().ProductionTable(), fx.Pane().MaterialTable()};
+    for (QTableWidget* table : tables) {
+        fx.Pane().Tables()->setCurrentWidget(table);
+        AppFixture::Pump();
+        // Every column, and so every header, in view and as wide as its text.
+        QCOMPARE(table->horizontalScrollBar()->maximum(), 0);
+        const QHeaderView* header = table->horizontalHeader();
+        for (int column = 0; column < table->columnCount(); ++column)
+            QVERIFY2(table->columnWidth(column) >= header->sectionSizeHint(column),
+                     qPrintable(table->horizontalHeaderItem(column)->text()));
+        // Two-line headers show both lines.
+        QVERIFY(header->height() >= 2 * header->fontMetrics().height());
+    }
+    // The chart's axis is above its bars: in view before anything scrolls.
+    const QList<QAbstractAxis*> axes = fx.Pane().ChartView()->chart()->axes(Qt::Horizontal);
+    QCOMPARE(axes.size(), 1);
+    QCOMPARE(axes.first()->alignment(), Qt::AlignTop);
+    QCOMPARE(fx.Pane().ChartScroll()->verticalScrollBar()->value(), 0);
+
+    // In a narrower window ID and Name stay at the left edge however far a table scrolls.
+    fx.Frame().resize(700, 765);
+    for (QTableWidget* table : tables) {
+        fx.Pane().Tables()->setCurrentWidget(table);
+        AppFixture::Pump();
+        const auto* frozen = table->findChild<platform::FrozenColumns*>();
+        QVERIFY(frozen && frozen->isVisible());
+        QCOMPARE(frozen->Count(), 2);
+        QVERIFY(table->horizontalScrollBar()->maximum() > 0);
+        table->horizontalScrollBar()->setValue(table->horizontalScrollBar()->maximum());
+        QCOMPARE(frozen->width(), table->columnWidth(0) + table->columnWidth(1));
+        QCOMPARE(frozen->mapTo(table, QPoint(0, 0)), QPoint(table->frameWidth(), table->frameWidth()));
+        QCOMPARE(frozen->horizontalScrollBar()->value(), 0);
+        QCOMPARE(frozen->indexAt(QPoint(2, 2)).column(), 0);
+        QVERIFY(table->children().indexOf(table->viewport()) < table->children().indexOf(frozen));
+    }
+}
+
+void SolveResultTest::barTipsAndProgressLineSayWhatIsGoingOn_data() {
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("expected");
+    const auto material = [](double used, double available) {
+        solve::MaterialResult m;
+        m.id = QStringLiteral("W01");
+        m.name = QStringLiteral("Wood");
+        m.used = used;
+        m.available = available;
+        return MaterialBarToolTip(m);
+    };
+    QTest::newRow("bar") << material(12, 20) << "Wood (ID W01)\nUsed 12.00 of 20.00 available (60%)";
+    QTest::newRow("bar, none available") << material(0, 0) << "Wood (ID W01)\nUsed 0.00 of 0.00 available (0%)";
+    const auto progress = [](double seconds, bool hasPlan) {
+        solve::Progress p;
+        p.seconds = seconds;
+        p.nodes = 120;
+        p.hasPlan = hasPlan;
+        p.bestProfit = 250;
+        p.bound = 312.5;
+        return CSolveResultPane::ProgressText(p);
+    };
+    QTest::newRow("progress") << progress(3.4, true) << "Solving for 3 s: 120 nodes, best profit 250.00, bound 312.50";
+    QTest::newRow("progress, no plan yet")
+        << progress(75, false) << "Solving for 1 min 15 s: 120 nodes, no plan found yet, bound 312.50";
+}
+
+void SolveResultTest::barTipsAndProgressLineSayWhatIsGoingOn() {
+    QFETCH(QString, shown);
+    QFETCH(QString, expected);
+    QCOMPARE(shown, expected);
+}
+
+void SolveResultTest::whatIfAxisIsRoundAndItsStepsAreListed() {
+    ResultFixture fx;
+    worked_example::Fill(fx.doc->plan);
+    fx.UseStandIn("echo '{\"plan\": \"Week\", \"vary\": \"available\", \"id\": \"W01\", \"name\": \"Wood\", "
+                  "\"from\": 0, \"to\": 37, \"steps\": 3, \"productions\": [\"P01\", \"P02\"]}'\n"
+                  "echo '{\"step\": 1, \"value\": 0, \"status\": \"no plan possible\", \"totalProfit\": null, "
+                  "\"bound\": null, \"planChanged\": false, \"make\": null}'\n"
+                  "echo '{\"step\": 2, \"value\": 18.5, \"status\": \"optimal\", \"totalProfit\": 150.25, "
+                  "\"bound\": 150.25, \"planChanged\": true, \"make\": [0, 5]}'\n"
+                  "echo '{\"step\": 3, \"value\": 37, \"status\": \"optimal\", \"totalProfit\": 210.1, "
+                  "\"bound\": 210.1, \"planChanged\": false, \"make\": [0, 5]}'\n"
+                  "exit 4");
+    QString title, tip, table;
+    QByteArray csv, saved;
+    QString clipboard, caption;
+    double min = 0, max = 0, yMin = 0, yMax = 0;
+    int ticks = 0, yTicks = 0;
+    fx.env.nextFileName = fx.env.Path(QStringLiteral("steps.csv"));
+    fx.env.dialogAnswer = [&](QDialog& dialog) {
+        auto* whatIf = qobject_cast<CWhatIfDialog*>(&dialog);
+        if (!whatIf) return platform::kIdCancel;
+        whatIf->Choose(CWhatIfDialog::Vary::Available, QStringLiteral("W01"));
+        whatIf->SetRange(0, 37, 3);
+        QTest::mouseClick(whatIf->RunButton(), Qt::LeftButton);
+        (void)QTest::qWaitFor([whatIf] { return whatIf->GetState() == CWhatIfDialog::State::Done; }, 10000);
+        const auto* axisX = static_cast<QValueAxis*>(whatIf->ChartView()->chart()->axes(Qt::Horizontal).first());
+        const auto* axisY = static_cast<QValueAxis*>(whatIf->ChartView()->chart()->axes(Qt::Vertical).first());
+        title = axisX->titleText();
+        min = axisX->min();
+        max = axisX->max();
+        ticks = axisX->tickCount();
+        yMin = axisY->min();
+        yMax = axisY->max();
+        yTicks = axisY->tickCount();
+        tip = whatIf->StepToolTip(whatIf->Points()[1]);
+        const QTableWidget* steps = whatIf->StepTable();
+        for (int row = 0; row < steps->rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < steps->columnCount(); ++column) cells << Cell(steps, row, column);
+            table += cells.join(u'|') + u'\n';
+        }
+        csv = whatIf->StepsCsv();
+        QTest::mouseClick(whatIf->CopyButton(), Qt::LeftButton);
+        clipboard = QGuiApplication::clipboard()->text();
+        QTest::mouseClick(whatIf->SaveCsvButton(), Qt::LeftButton);
+        caption = fx.env.fileRequests.isEmpty() ? QString() : fx.env.fileRequests.constLast().caption;
+        QFile file(fx.env.Path(QStringLiteral("steps.csv")));
+        if (file.open(QIODevice::ReadOnly)) saved = file.readAll();
+        return platform::kIdCancel;
+    };
+    QVERIFY(fx.Command(ID_PLAN_WHAT_IF));
+
+    QCOMPARE(title, QStringLiteral("Amount available of Wood (ID W01)"));
+    // Round ticks, with room beyond the first and last steps so that no point is cut off.
+    const auto round = [](double low, double high, int count) {
+        const double step = (high - low) / (count - 1);
+        const double scale = std::pow(10.0, std::floor(std::log10(step)));
+        const double leading = step / scale;
+        const bool nice = std::abs(leading - 1) < 1e-9 || std::abs(leading - 2) < 1e-9 ||
+                          std::abs(leading - 5) < 1e-9 || std::abs(leading - 10) < 1e-9;
+        return nice && std::abs(low / step - std::round(low / step)) < 1e-9;
+    };
+    QVERIFY2(round(min, max, ticks), qPrintable(QStringLiteral("%1 to %2 in %3 ticks").arg(min).arg(max).arg(ticks)));
+    QVERIFY(min < 0 && max > 37);
+    QVERIFY2(round(yMin, yMax, yTicks), qPrintable(QStringLiteral("%1 to %2 in %3 ticks").arg(yMin).arg(yMax).arg(yTicks)));
+    QVERIFY(yMax > 210.1);
+
+    QCOMPARE(tip, QStringLiteral("Amount available of Wood (ID W01): 18.50\nTotal profit: 150.25\n"
+                                 "The numbers to make change here."));
+    QCOMPARE(table, QStringLiteral("0.00|no plan possible||no\n18.50|optimal|150.25|yes\n37.00|optimal|210.10|no\n"));
+    const QByteArray expected = "Step,Value,Status,Total profit,Bound,Plan changed,P01,P02\r\n"
+                                "1,0,no plan possible,,,no,,\r\n"
+                                "2,18.5,optimal,150.25,150.25,yes,0,5\r\n"
+                                "3,37,optimal,210.1,210.1,no,0,5\r\n";
+    QCOMPARE(csv, expected);
+    QCOMPARE(saved, expected);
+    QCOMPARE(caption, QStringLiteral("Save as CSV"));
+    QCOMPARE(clipboard, QString::fromUtf8(expected).replace(u',', u'\t').replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
 QTEST_MAIN(SolveResultTest)

@@ -30,6 +30,7 @@
 #include "platform/modal.h"
 #include "platform/settings.h"
 #include "platform/view.h"
+#include "platform/window_caption.h"
 #include "platform/windows_dialog.h"
 #include "doc/ctarnwickdoc.h"
 #include "views/plan_print_commands.h"
@@ -74,6 +75,26 @@ CMainFrame::CMainFrame(CTarnwickApp& app) : m_app(app) {
     OnCommand(ID_WINDOW_SPLIT, [this] {
         if (auto* frame = qobject_cast<CChildFrame*>(ActiveChildFrame())) frame->ResetSplit();
     }, [this](platform::CommandState& state) { state.enabled = ActiveChildFrame() != nullptr; });
+    const auto windowOpen = [this](platform::CommandState& state) { state.enabled = ActiveChildFrame() != nullptr; };
+    // Tabs show one window at a time, so arranging them leaves the tabs first.
+    OnCommand(ID_WINDOW_CASCADE, [this] {
+        m_mdiArea->setViewMode(QMdiArea::SubWindowView);
+        m_mdiArea->cascadeSubWindows();
+    }, windowOpen);
+    OnCommand(ID_WINDOW_TILE_HORZ, [this] {
+        m_mdiArea->setViewMode(QMdiArea::SubWindowView);
+        m_mdiArea->tileSubWindows();
+    }, windowOpen);
+    OnCommand(ID_WINDOW_TABS, [this] { SetTabbedView(); }, [this](platform::CommandState& state) {
+        state.enabled = ActiveChildFrame() != nullptr;
+        state.checkable = true;
+        state.checked = m_mdiArea && m_mdiArea->viewMode() == QMdiArea::TabbedView;
+    });
+    OnCommand(ID_WINDOW_CLOSE_ALL, [this] {
+        // As on Exit: every unsaved plan is asked about first, and Cancel closes none.
+        platform::DocumentTemplate* docTemplate = m_app.DocTemplate();
+        if (docTemplate && docTemplate->SaveAllModified()) docTemplate->CloseAllDocuments();
+    }, windowOpen);
     OnCommand(ID_WINDOW_MANAGER, [this] {
         platform::WindowsDialog windows(*m_mdiArea, this);
         windows.DoModal();
@@ -123,15 +144,19 @@ void CMainFrame::ScheduleUpdate() {
     }, Qt::QueuedConnection);
 }
 
-bool CMainFrame::LoadFrame() {
-    m_mdiArea = new QMdiArea(this);
+void CMainFrame::SetTabbedView() {
     m_mdiArea->setViewMode(QMdiArea::TabbedView);
     m_mdiArea->setTabsClosable(true);
     m_mdiArea->setTabsMovable(true);
     m_mdiArea->setDocumentMode(true);
     m_mdiArea->setTabShape(QTabWidget::Rounded);
-    setCentralWidget(m_mdiArea);
     if (auto* tabs = m_mdiArea->findChild<QTabBar*>()) tabs->setExpanding(false);
+}
+
+bool CMainFrame::LoadFrame() {
+    m_mdiArea = new QMdiArea(this);
+    SetTabbedView();
+    setCentralWidget(m_mdiArea);
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] { ScheduleUpdate(); });
 
     BuildMenuBar(IDR_MAINFRAME);
@@ -215,8 +240,11 @@ void CMainFrame::BuildMenuBar(int menuId) {
         }
         return action;
     });
-    for (QMenu* popup : bar->findChildren<QMenu*>())
+    for (QMenu* popup : bar->findChildren<QMenu*>()) {
         connect(popup, &QMenu::aboutToShow, this, [this] { UpdateCommandUi(); });
+        if (popup->actions().contains(ActionFor(ID_WINDOW_MANAGER)))
+            connect(popup, &QMenu::aboutToShow, this, [this, popup] { FillWindowList(*popup); });
+    }
     setMenuBar(bar);
     UpdateRecentFileMenu();
     UpdateCommandUi();
@@ -287,6 +315,37 @@ void CMainFrame::UpdateRecentFileMenu() {
         for (QAction* action : m_recentFileActions) menu->removeAction(action);
         menu->insertActions(placeholder, m_recentFileActions);
     }
+}
+
+void CMainFrame::FillWindowList(QMenu& windowMenu) {
+    for (QAction* action : m_windowListActions) {
+        windowMenu.removeAction(action);
+        action->deleteLater();
+    }
+    m_windowListActions.clear();
+    const QList<QMdiSubWindow*> windows = m_mdiArea->subWindowList();
+    QMdiSubWindow* active = ActiveChildFrame();
+    int number = 0;
+    for (QMdiSubWindow* window : windows) {
+        if (window->isHidden()) continue;  // closed, waiting to be deleted
+        ++number;
+        QString shown = platform::ShownCaption(*window);
+        shown.replace(u'&', QStringLiteral("&&"));
+        auto* action = new QAction(number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(shown)
+                                               : QStringLiteral("%1 %2").arg(number).arg(shown), this);
+        action->setData(ID_WINDOW_FIRST_CHILD + number - 1);
+        action->setCheckable(true);
+        action->setChecked(window == active);
+        QPointer<QMdiSubWindow> target(window);
+        connect(action, &QAction::triggered, this, [this, target] {
+            if (target) m_mdiArea->setActiveSubWindow(target);
+        });
+        m_windowListActions.append(action);
+    }
+    if (m_windowListActions.isEmpty()) return;
+    m_windowListActions.prepend(new QAction(this));
+    m_windowListActions.constFirst()->setSeparator(true);
+    windowMenu.addActions(m_windowListActions);
 }
 
 platform::MdiChildFrame* CMainFrame::ActiveChildFrame() const {
@@ -362,8 +421,13 @@ void CMainFrame::OnActiveFrameChanged() {
     if (wanted != m_menuId) BuildMenuBar(wanted);
     if (m_titleSource != window) {
         if (m_titleSource) disconnect(m_titleSource, &QWidget::windowTitleChanged, this, nullptr);
+        disconnect(m_titleModifiedConnection);
         m_titleSource = window;
         if (window) connect(window, &QWidget::windowTitleChanged, this, [this] { UpdateTitle(); });
+        // The plan window takes its mark from the document first, then the caption follows.
+        if (auto* frame = qobject_cast<platform::MdiChildFrame*>(window))
+            m_titleModifiedConnection = connect(frame->GetDocument(), &platform::Document::modifiedFlagSet, this,
+                                                [this] { UpdateTitle(); });
     }
     UpdateTitle();
     if (m_solver) m_solver->FollowActivePlan();
@@ -375,9 +439,11 @@ void CMainFrame::UpdateTitle() {
     platform::MdiChildFrame* frame = ActiveChildFrame();
     if (!frame) {
         setWindowTitle(platform::kApplicationTitle);
+        setWindowModified(false);
         return;
     }
     setWindowTitle(QStringLiteral("%1 - %2").arg(frame->windowTitle(), platform::kApplicationTitle));
+    setWindowModified(frame->isWindowModified());
 }
 
 void CMainFrame::ActivateNextPane(bool forward) {

@@ -18,6 +18,7 @@ class CTarnwickApp;
 class CTarnwickDoc;
 class SolveController;
 class QLabel;
+class QMenu;
 class QMdiArea;
 class QToolBar;
 
@@ -59,6 +60,8 @@ public:
     // Menus, caption and command states catch up with the open plans once control
     // returns to the event loop.
     void ScheduleUpdate();
+    // The File menu's recent files, after the list changed.
+    void UpdateRecentFileMenu();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -70,8 +73,10 @@ private:
     void BuildMenuBar(int menuId);
     void BuildToolBar();
     void BuildStatusBar();
-    void UpdateRecentFileMenu();
     void OnActiveFrameChanged();
+    void SetTabbedView();
+    // The open plan windows at the end of the Window menu, the active one checked.
+    void FillWindowList(QMenu& windowMenu);
     void UpdateTitle();
     void ActivateNextPane(bool forward);
     void OnRecentFile(int command);
@@ -89,8 +94,10 @@ private:
     QList<QLabel*> m_indicators;  // CAP, NUM, SCRL
     QHash<int, QAction*> m_actions;
     QList<QAction*> m_recentFileActions;
+    QList<QAction*> m_windowListActions;
     int m_menuId = 0;
     QPointer<QMdiSubWindow> m_titleSource;
+    QMetaObject::Connection m_titleModifiedConnection;
     bool m_updatePending = false;
     SolveController* m_solver = nullptr;
 };

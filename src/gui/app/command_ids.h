@@ -18,6 +18,14 @@ inline constexpr int ID_APP_EXIT = 57665;
 inline constexpr int ID_HELP_FINDER = 57667;
 inline constexpr int ID_WINDOW_NEW = 57648;
 inline constexpr int ID_WINDOW_SPLIT = 57653;
+inline constexpr int ID_WINDOW_CASCADE = 57650;
+inline constexpr int ID_WINDOW_TILE_HORZ = 57651;
+// Closes every plan window, asking first about each unsaved plan.
+inline constexpr int ID_WINDOW_CLOSE_ALL = 32850;
+// Shows the plan windows as tabs again after Cascade or Tile.
+inline constexpr int ID_WINDOW_TABS = 32851;
+// The Window menu's list of plan windows: the first entry's command, one more for each.
+inline constexpr int ID_WINDOW_FIRST_CHILD = 65280;
 inline constexpr int ID_NEXT_PANE = 57680;
 inline constexpr int ID_PREV_PANE = 57681;
 inline constexpr int ID_VIEW_TOOLBAR = 59392;

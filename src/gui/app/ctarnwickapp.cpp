@@ -70,6 +70,8 @@ bool CTarnwickApp::InitInstance(const QStringList& arguments) {
     m_docTemplate->SetMdiArea(m_pMainWnd->MdiArea());
     connect(m_docTemplate.get(), &platform::DocumentTemplate::documentsChanged, m_pMainWnd.get(),
             &CMainFrame::ScheduleUpdate);
+    connect(m_docTemplate.get(), &platform::DocumentTemplate::recentFilesChanged, m_pMainWnd.get(),
+            &CMainFrame::UpdateRecentFileMenu);
 
     // Started without a file name, no plan is opened and no New dialog appears.
     QString file;
@@ -79,7 +81,9 @@ bool CTarnwickApp::InitInstance(const QStringList& arguments) {
             break;
         }
     }
-    if (!file.isEmpty() && !OpenDocumentFile(file)) return false;
+    // A plan that fails to open ends the start; one the user cancelled (at the lock
+    // question) leaves the application running, as a cancelled File > Open does.
+    if (!file.isEmpty() && !OpenDocumentFile(file) && !m_docTemplate->LastOpenCancelled()) return false;
 
     m_pMainWnd->show();
     // What a killed run handed to its solvers is no use to anyone now.

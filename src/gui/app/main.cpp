@@ -104,7 +104,7 @@ int WhatIfScreenshot(CTarnwickApp& app, const QString& output, bool planGiven, c
     CWhatIfDialog dialog(doc->plan, app.MainFrame());
     if (!dialog.Choose(CWhatIfDialog::Vary::Available, id) && !dialog.Choose(CWhatIfDialog::Vary::UnitProfit, id))
         return 1;
-    dialog.resize(820, 560);
+    dialog.resize(1180, 600);
     dialog.show();
     if (!dialog.Run()) return 1;
     QElapsedTimer waited;

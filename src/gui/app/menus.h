@@ -105,6 +105,10 @@ inline platform::MenuTemplate PlanMenu() {
              {QStringLiteral("&Window"), 0,
               {{QStringLiteral("&New Window"), ID_WINDOW_NEW},
                {QStringLiteral("S&plit"), ID_WINDOW_SPLIT},
+               {QStringLiteral("&Cascade"), ID_WINDOW_CASCADE},
+               {QStringLiteral("&Tile"), ID_WINDOW_TILE_HORZ},
+               {QStringLiteral("Ta&bs"), ID_WINDOW_TABS},
+               {QStringLiteral("Close A&ll"), ID_WINDOW_CLOSE_ALL},
                kSeparator,
                {QStringLiteral("&Windows..."), ID_WINDOW_MANAGER}}},
              HelpPopup()}};
@@ -135,6 +139,8 @@ inline std::vector<Accelerator> Accelerators() {
             {QKeySequence(Qt::SHIFT | Qt::Key_F6), ID_PREV_PANE},
             {QKeySequence(Qt::Key_F5), ID_PLAN_SOLVE},
             {QKeySequence(Qt::Key_F1), ID_HELP_FINDER},
+            // The platform's Quit key, beside the Exit item.
+            {QKeySequence(Qt::CTRL | Qt::Key_Q), ID_APP_EXIT},
     };
 }
 

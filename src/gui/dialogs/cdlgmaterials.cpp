@@ -54,12 +54,13 @@ QString NeededByMessage(const tarnwick::Material& material, const tarnwick::Plan
     int count = 0;
     for (const tarnwick::Production* p = plan.productions.head; p; p = p->next) {
         if (!p->ingredients.FindById(material.id)) continue;
-        if (++count <= 10) names << ToQString(p->name);
+        if (++count <= 10) names << QStringLiteral("%1 (ID %2)").arg(ToQString(p->name), ToQString(p->id));
     }
     if (count == 0) return {};
     if (count > 10) names << QStringLiteral("and %1 more").arg(count - 10);
-    return QStringLiteral("Material %1 is needed by %2 and can not be removed.")
-        .arg(ToQString(material.id), names.join(QStringLiteral(", ")));
+    // Names and IDs, as the solve result gives them: either alone can repeat or mislead.
+    return QStringLiteral("Material %1 (ID %2) is needed by %3 and can not be removed.")
+        .arg(ToQString(material.name), ToQString(material.id), names.join(QStringLiteral(", ")));
 }
 
 }  // namespace

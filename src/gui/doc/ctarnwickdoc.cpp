@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "doc/ctarnwickdoc.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include "model/demo_plan.h"
 #include "model/plan_copy.h"
 #include "planfile/plan_file.h"
+#include "platform/document_template.h"
 #include "platform/modal.h"
 #include "platform/text_edge.h"
 #include "platform/window_message.h"
@@ -137,7 +139,10 @@ bool CTarnwickDoc::OnNewDocument() {
 }
 
 bool CTarnwickDoc::OnOpenDocument(const QString& path) {
-    if (!fileGuard_->BeforeOpen(path)) return false;
+    if (!fileGuard_->BeforeOpen(path)) {
+        SetOpenCancelled();
+        return false;
+    }
     if (!platform::Document::OnOpenDocument(path)) return false;
     savePath = path;
     switch (tarnwick::ReadPlanFile(plan, ToText(path))) {
@@ -211,6 +216,7 @@ bool CTarnwickDoc::WriteBothFiles(const QString& planPath, bool confirmed) {
         return false;
     }
     SetModifiedFlag(false);
+    if (GetDocTemplate()) GetDocTemplate()->AddToRecentFileList(planPath);
     return true;
 }
 
@@ -218,20 +224,36 @@ bool CTarnwickDoc::OnSaveDocument(const QString& path) { return WriteBothFiles(p
 
 bool CTarnwickDoc::DoFileSave() {
     // A plan opened read-only is saved under a new name.
-    if (fileGuard_->ReadOnly()) return platform::Document::DoSave(QString());
+    if (fileGuard_->ReadOnly()) {
+        OnFileSaveAs();
+        return !fileGuard_->ReadOnly() && !IsModified();
+    }
     if (savePath.isEmpty()) return platform::Document::DoFileSave();
     return WriteBothFiles(savePath);
 }
 
+QString CTarnwickDoc::ProposedSaveName() const {
+    if (!fileGuard_->ReadOnly() || savePath.isEmpty()) return ToQString(plan.name);
+    // Another program holds the file: a free name beside it, never the file itself.
+    const QFileInfo file(savePath);
+    const QString base = file.completeBaseName();
+    for (int copy = 1;; ++copy) {
+        const QString name = copy == 1 ? QStringLiteral("%1 (copy).tkw").arg(base)
+                                       : QStringLiteral("%1 (copy %2).tkw").arg(base).arg(copy);
+        const QString candidate = file.dir().filePath(name);
+        if (!QFileInfo::exists(candidate)) return candidate;
+    }
+}
+
 void CTarnwickDoc::OnFileSaveAs() {
-    const auto chosen = platform::AskSaveFileName(ToQString(plan.name), QStringLiteral("Tarnwick  (*.tkw)"),
+    const auto chosen = platform::AskSaveFileName(ProposedSaveName(), QStringLiteral("Tarnwick  (*.tkw)"),
                                                   QStringLiteral("tkw"));
     if (!chosen || !fileGuard_->MayWrite(*chosen)) return;
     savePath = *chosen;
     // The name is the file name less its last four characters, taken to be ".tkw".
     const QString fileName = QFileInfo(savePath).fileName();
     plan.name = ToText(fileName.left(qMax<qsizetype>(0, fileName.size() - 4)));
-    WriteBothFiles(savePath, true);
+    if (WriteBothFiles(savePath, true)) SetPathName(savePath, false);
     SetTitle(ToQString(plan.name));
     platform::PostWindowMessage(treeView, WM_PLAN_TITLE_CHANGED);
 }

@@ -57,6 +57,9 @@ public:
 
     void OnFileSave();
     void OnFileSaveAs();
+    // The name Save As offers: the plan's name, or for a plan opened read-only a free
+    // name beside its file.
+    QString ProposedSaveName() const;
 
     // Edits of the plan: every change goes through this stack (see plan_commands.h).
     // The document is modified while the stack is away from its state when the plan

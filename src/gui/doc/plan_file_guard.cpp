@@ -2,6 +2,8 @@
 #include "doc/plan_file_guard.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QLocale>
 #include <QEvent>
 #include <QFile>
 #include <QMdiArea>
@@ -40,9 +42,30 @@ const QString PlanFileGuard::kOpenedReadOnlyNotice =
 
 namespace {
 
-QString Owner(const tarnwick::LockOwner& owner) { return QString::fromStdString(tarnwick::DescribeOwner(owner)); }
+QString Owner(const tarnwick::LockOwner& owner) {
+    // The lock records its time in UTC for machines; a person reads local time.
+    tarnwick::LockOwner described = owner;
+    described.time.clear();
+    QString text = QString::fromStdString(tarnwick::DescribeOwner(described));
+    if (owner.time.empty()) return text;
+    const QDateTime since = QDateTime::fromString(QString::fromStdString(owner.time), Qt::ISODate);
+    return text + u' ' +
+           (since.isValid() ? PlanFileGuard::SinceText(since, QDateTime::currentDateTime())
+                            : QStringLiteral("since ") + QString::fromStdString(owner.time));
+}
 
 }  // namespace
+
+QString PlanFileGuard::SinceText(const QDateTime& since, const QDateTime& now) {
+    const QDateTime local = since.toLocalTime();
+    const QDate day = local.date();
+    const QDate today = now.toLocalTime().date();
+    const QString time = local.toString(QStringLiteral("HH:mm"));
+    if (day == today) return QStringLiteral("since %1 today").arg(time);
+    if (day == today.addDays(-1)) return QStringLiteral("since %1 yesterday").arg(time);
+    // Month names in English, whatever the locale, as every other text here is.
+    return QStringLiteral("since %1 on %2").arg(time, QLocale(QLocale::English).toString(day, QStringLiteral("d MMM yyyy")));
+}
 
 PlanFileGuard::PlanFileGuard(CTarnwickDoc& document) : document_(document) {
     qApp->installEventFilter(this);

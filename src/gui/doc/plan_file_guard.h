@@ -4,6 +4,7 @@
 // file beside it on Open (asking what to do when a live process holds it), notices
 // when another program has changed the file, asks on the next activation of the
 // plan's window whether to reload it, and asks before a save writes over such a change.
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <sys/types.h>
@@ -35,6 +36,9 @@ public:
     // Asks about a change on disk, if there is a new one. Runs by itself when a
     // window of the plan is activated.
     void CheckDisk();
+
+    // When a lock was taken, as a person reads it: "since 21:49 today".
+    static QString SinceText(const QDateTime& since, const QDateTime& now);
 
     static const QString kLockedQuestion;
     static const QString kChangedQuestion;

@@ -45,6 +45,11 @@ public:
     // the document takes the name.
     bool DoSave(const QString& path);
 
+    // Set by a New or Open that the user cancelled part way, so that the caller can
+    // tell a cancel from a failure.
+    void SetOpenCancelled() { openCancelled_ = true; }
+    bool OpenCancelled() const { return openCancelled_; }
+
     DocumentTemplate* GetDocTemplate() const { return template_; }
     const QList<MdiChildFrame*>& Frames() const { return frames_; }
 
@@ -61,6 +66,7 @@ private:
     QString title_;
     QString pathName_;
     bool modified_ = false;
+    bool openCancelled_ = false;
 };
 
 }  // namespace platform

@@ -27,6 +27,7 @@ void DocumentTemplate::AddToRecentFileList(const QString& path) {
     if (!recentFiles_) return;
     recentFiles_->Add(path);
     recentFiles_->WriteList();
+    emit recentFilesChanged();
 }
 
 MdiChildFrame* DocumentTemplate::CreateNewFrame(Document& document) {
@@ -43,7 +44,9 @@ MdiChildFrame* DocumentTemplate::CreateNewFrame(Document& document) {
 
 void DocumentTemplate::InitialUpdateFrame(MdiChildFrame* frame) {
     for (View* view : frame->Views()) view->OnInitialUpdate();
-    frame->show();
+    // A tab shows its window whole, even before the main window is first activated.
+    if (mdiArea_ && mdiArea_->viewMode() == QMdiArea::TabbedView) frame->showMaximized();
+    else frame->show();
     if (mdiArea_) mdiArea_->setActiveSubWindow(frame);
 }
 
@@ -66,6 +69,7 @@ Document* DocumentTemplate::MakeDocument(const std::function<bool(Document&)>& s
             }
         }
     }
+    lastOpenCancelled_ = false;
     std::unique_ptr<Document> owned = makeDocument_();
     Document* document = owned.get();
     document->template_ = this;
@@ -78,6 +82,7 @@ Document* DocumentTemplate::MakeDocument(const std::function<bool(Document&)>& s
         return nullptr;
     }
     if (!setUp(*document)) {
+        lastOpenCancelled_ = document->OpenCancelled();
         // Deleting the last frame takes the document with it.
         delete frame;
         return nullptr;

@@ -62,8 +62,13 @@ public:
     bool CanCloseFrame(MdiChildFrame* frame);
     void RemoveFrame(MdiChildFrame* frame);
 
+    // Whether the last New or Open ended because the user cancelled it, not because it failed.
+    bool LastOpenCancelled() const { return lastOpenCancelled_; }
+
 signals:
     void documentsChanged();
+    // A file joined or moved up the recent-file list.
+    void recentFilesChanged();
 
 private:
     // For a `path` already open, activates its document instead; a path given is
@@ -79,6 +84,7 @@ private:
     QMdiArea* mdiArea_ = nullptr;
     RecentFileList* recentFiles_ = nullptr;
     QList<Document*> documents_;
+    bool lastOpenCancelled_ = false;
 };
 
 }  // namespace platform

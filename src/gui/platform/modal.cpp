@@ -57,6 +57,7 @@ std::optional<QString> AskFileName(const FileDialogRequest& request) {
     if (Hooks().fileDialog) return Hooks().fileDialog(request);
     QFileDialog dialog(QApplication::activeWindow());
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (!request.caption.isEmpty()) dialog.setWindowTitle(request.caption);
     dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setNameFilters(request.filters);
     if (!request.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(request.defaultSuffix);
@@ -66,8 +67,10 @@ std::optional<QString> AskFileName(const FileDialogRequest& request) {
     return dialog.selectedFiles().constFirst();
 }
 
-std::optional<QString> AskSaveFileName(const QString& name, const QString& filter, const QString& suffix) {
+std::optional<QString> AskSaveFileName(const QString& name, const QString& filter, const QString& suffix,
+                                       const QString& caption) {
     FileDialogRequest request;
+    request.caption = caption;
     request.save = true;
     request.initialName = name;
     request.filters = {filter};

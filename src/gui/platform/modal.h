@@ -46,6 +46,7 @@ struct FileDialogRequest {
     QStringList filters;          // Qt name filters, such as "Tarnwick  (*.tkw)"
     QString defaultSuffix;        // added to a name typed without extension ("tkw")
     bool confirmOverwrite = false;
+    QString caption;              // what the dialog does; empty for the toolkit's own
 };
 
 // A question with buttons of its own, such as "Open Read-Only", "Open Anyway", "Cancel".
@@ -127,7 +128,9 @@ std::optional<QString> AskFileName(const FileDialogRequest& request);
 
 // A save dialog for one kind of file that asks before it overwrites one: `name` is
 // shown at first, `filter` names the kind, `suffix` goes on a name typed without one.
-std::optional<QString> AskSaveFileName(const QString& name, const QString& filter, const QString& suffix);
+// `caption` titles the dialog as what it does ("Export PDF").
+std::optional<QString> AskSaveFileName(const QString& name, const QString& filter, const QString& suffix,
+                                       const QString& caption = {});
 
 // A question box with Yes and No (No is the default), captioned kApplicationTitle.
 bool AskYesNo(const QString& text);

@@ -5,6 +5,8 @@
 #include <QMdiSubWindow>
 #include <QTreeWidget>
 
+#include "platform/window_caption.h"
+
 namespace platform {
 namespace {
 
@@ -39,7 +41,7 @@ void WindowsDialog::FillList() {
     for (QMdiSubWindow* window : area_.subWindowList()) {
         if (window->isHidden()) continue;  // closed, waiting to be deleted
         windows_.append(window);
-        auto* item = new QTreeWidgetItem(list, {window->windowTitle()});
+        auto* item = new QTreeWidgetItem(list, {ShownCaption(*window)});
         if (window == area_.currentSubWindow()) list->setCurrentItem(item);
     }
 }

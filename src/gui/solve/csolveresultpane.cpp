@@ -6,6 +6,7 @@
 #include <QHorizontalBarSeries>
 #include <QChart>
 #include <QChartView>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,13 +16,16 @@
 #include <QResizeEvent>
 #include <QSplitter>
 #include <QTimer>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QToolTip>
 #include <QValueAxis>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "platform/frozen_columns.h"
 #include "platform/settings.h"
 #include "solve/plan_solve_session.h"
 #include "solve/result_csv.h"
@@ -32,6 +36,9 @@ using solve::Result;
 using solve::Status;
 
 namespace {
+
+const char* const kBarToolTipsProperty = "barToolTips";
+constexpr int kChartStartWidth = 200;
 
 QString Money(double value) { return QString::number(value, 'f', 2); }
 QString Amount(double value) { return QString::number(value, 'f', 2); }
@@ -111,6 +118,9 @@ CSolveResultPane::CSolveResultPane(QWidget* parent) : QWidget(parent) {
     materials_ = MakeTable({QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Used"),
                             QStringLiteral("Available"), QStringLiteral("Slack"), solve_result::kBinding,
                             solve_result::kShadowPrice, solve_result::kAvailableRange});
+    // ID and Name stay in view when a table scrolls sideways.
+    new platform::FrozenColumns(*productions_, ProductionName + 1);
+    new platform::FrozenColumns(*materials_, MaterialName + 1);
     auto* chart = new QChart;
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->legend()->hide();
@@ -134,13 +144,21 @@ CSolveResultPane::CSolveResultPane(QWidget* parent) : QWidget(parent) {
             saveTimer_->start();
         });
 
+    // One table at a time beside the chart: side by side, the two tables and the chart
+    // do not fit a window on a common screen, and cut-off columns read worse than a tab.
+    tables_ = new QTabWidget;
+    tables_->setDocumentMode(true);
+    tables_->addTab(productions_, solve_result::kPrintProductions);
+    tables_->addTab(materials_, solve_result::kPrintMaterials);
     auto* splitter = new QSplitter(Qt::Horizontal);
-    splitter->addWidget(productions_);
-    splitter->addWidget(materials_);
+    splitter->addWidget(tables_);
     splitter->addWidget(chartScroll_);
     splitter->setChildrenCollapsible(false);
     // The tables get the room; the chart scrolls.
-    for (int pane = 0; pane < 3; ++pane) splitter->setStretchFactor(pane, pane < 2 ? 3 : 2);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    // At first the chart gets room for its axis' labels; the tables take the rest.
+    splitter->setSizes({3 * kChartStartWidth, 2 * kChartStartWidth});
     resultArea_ = splitter;
     layout->addWidget(resultArea_, 1);
     Refresh();
@@ -216,11 +234,8 @@ void CSolveResultPane::Refresh() {
             summary_->setText(solve_result::kCancelling);
         else if (progress.nodes == 0 && !progress.hasPlan)
             summary_->setText(solve_result::kSolving);
-        else if (progress.hasPlan)
-            summary_->setText(solve_result::kProgress.arg(progress.nodes)
-                                  .arg(Money(progress.bestProfit), Money(progress.bound)));
         else
-            summary_->setText(solve_result::kProgressNoPlan.arg(progress.nodes));
+            summary_->setText(ProgressText(progress));
         return;  // the previous result stays in the tables until the new one comes
     }
     if (!solved) {
@@ -247,6 +262,16 @@ void CSolveResultPane::ClearResult() {
     chartView_->chart()->setTitle(QString());
     chartView_->setMinimumHeight(0);
     resultArea_->setEnabled(false);
+}
+
+QString CSolveResultPane::ProgressText(const solve::Progress& progress) {
+    const long long seconds = std::llround(std::max(0.0, progress.seconds));
+    const QString elapsed = seconds < 60 ? solve_result::kSeconds.arg(seconds)
+                                         : solve_result::kMinutes.arg(seconds / 60).arg(seconds % 60);
+    if (progress.hasPlan)
+        return solve_result::kProgress.arg(elapsed).arg(progress.nodes).arg(Money(progress.bestProfit),
+                                                                           Money(progress.bound));
+    return solve_result::kProgressNoPlan.arg(elapsed).arg(progress.nodes).arg(Money(progress.bound));
 }
 
 QString CSolveResultPane::RangeText(const solve::ValueRange& range) {
@@ -340,26 +365,39 @@ void CSolveResultPane::ShowTables() {
     FillChart();
 }
 
+QString MaterialBarToolTip(const solve::MaterialResult& material) {
+    return solve_result::kBarToolTip.arg(material.name, material.id, Amount(material.used), Amount(material.available),
+                                         QString::number(UseShare(material.used, material.available), 'f', 0));
+}
+
 int FillMaterialUseChart(QChart& chart, const Result& result) {
     RemoveSeriesAndAxes(&chart);
     chart.setTitle(solve_result::kChartTitle);
     // Every material gets a bar of its own, fullest at the top, however many there are.
-    std::vector<std::pair<double, QString>> shares;
-    for (const solve::MaterialResult& m : result.materials) shares.emplace_back(UseShare(m.used, m.available), m.id);
+    std::vector<std::pair<double, const solve::MaterialResult*>> shares;
+    for (const solve::MaterialResult& m : result.materials) shares.emplace_back(UseShare(m.used, m.available), &m);
     std::stable_sort(shares.begin(), shares.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     auto* used = new QBarSet(solve_result::kUsedSeries);
     used->setColor(solve_result::kUsedBar);
-    QStringList categories;
+    QStringList categories, tips;
     double highest = 100;
-    for (const auto& [share, id] : shares) {
+    for (const auto& [share, material] : shares) {
         *used << share;
-        categories << id;
+        categories << material->id;
+        tips << MaterialBarToolTip(*material);
         highest = std::max(highest, share);
     }
     auto* series = new QHorizontalBarSeries;
     series->append(used);
     series->setBarWidth(0.7);
     chart.addSeries(series);
+    // The bars' own texts, kept with the series: the result may be gone when one is hovered.
+    series->setProperty(kBarToolTipsProperty, tips);
+    QObject::connect(series, &QHorizontalBarSeries::hovered, series, [series](bool over, int index, QBarSet*) {
+        const QStringList texts = series->property(kBarToolTipsProperty).toStringList();
+        if (over && index >= 0 && index < texts.size()) QToolTip::showText(QCursor::pos(), texts[index]);
+        else QToolTip::hideText();
+    });
     auto* axisY = new QBarCategoryAxis;
     axisY->append(categories);
     chart.addAxis(axisY, Qt::AlignLeft);
@@ -367,7 +405,10 @@ int FillMaterialUseChart(QChart& chart, const Result& result) {
     auto* axisX = new QValueAxis;
     axisX->setRange(0, highest);
     axisX->setLabelFormat(QStringLiteral("%.0f%%"));
-    chart.addAxis(axisX, Qt::AlignBottom);
+    // Few labels, so that they read in full in a narrow pane.
+    axisX->setTickCount(3);
+    // Above the bars, where it shows however far the list of bars scrolls.
+    chart.addAxis(axisX, Qt::AlignTop);
     series->attachAxis(axisX);
     return static_cast<int>(shares.size());
 }

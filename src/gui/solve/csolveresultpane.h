@@ -3,9 +3,9 @@
 // Shows one plan's solve: progress with Cancel while it runs, then the numbers to
 // make, the total profit, every material's use against its availability (binding
 // ones marked) with a bar chart of each material's use as a share of what is
-// available, and the sensitivity and ranges of the linear relaxation; when no plan
-// is possible, why. A banner says when the plan has changed since. The result can be
-// saved as CSV.
+// available, and the sensitivity and ranges of the linear relaxation (the two tables
+// as tabs beside the chart); when no plan is possible, why. A banner says when the
+// plan has changed since. The result can be saved as CSV.
 #include <QPointer>
 #include <QWidget>
 
@@ -18,12 +18,15 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
+class QTabWidget;
 class QTimer;
 class QTableWidget;
 
 // Fills `chart` with a bar per material, its use as a share of the amount
 // available, sorted by that share; returns the number of bars.
 int FillMaterialUseChart(QChart& chart, const solve::Result& result);
+// A bar's tooltip: the material's name and ID, its use, the amount available and the share.
+QString MaterialBarToolTip(const solve::MaterialResult& material);
 
 class CSolveResultPane : public QWidget {
     Q_OBJECT
@@ -40,6 +43,8 @@ public:
     QPushButton* CancelButton() const { return cancelButton_; }
     QTableWidget* ProductionTable() const { return productions_; }
     QTableWidget* MaterialTable() const { return materials_; }
+    // The two tables, one tab each.
+    QTabWidget* Tables() const { return tables_; }
     QChartView* ChartView() const { return chartView_; }
     QScrollArea* ChartScroll() const { return chartScroll_; }
     QPushButton* SaveCsvButton() const { return saveCsvButton_; }
@@ -58,6 +63,8 @@ public:
 
     // The summary's lines for a solved result (status, reasons, profit).
     static QStringList SummaryLines(const solve::Result& result);
+    // The progress line while a plan solves: time taken, nodes, best profit and bound.
+    static QString ProgressText(const solve::Progress& progress);
     // A range as the planner reads it; an unbounded side is left open.
     static QString RangeText(const solve::ValueRange& range);
 
@@ -82,6 +89,7 @@ private:
     QWidget* resultArea_ = nullptr;
     QTableWidget* productions_ = nullptr;
     QTableWidget* materials_ = nullptr;
+    QTabWidget* tables_ = nullptr;
     QChartView* chartView_ = nullptr;
     QScrollArea* chartScroll_ = nullptr;
     QPushButton* saveCsvButton_ = nullptr;

@@ -5,27 +5,38 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QClipboard>
 #include <QComboBox>
+#include <QCursor>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineSeries>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScatterSeries>
 #include <QSpinBox>
+#include <QSplitter>
+#include <QTableWidget>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QValueAxis>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
+#include "export/result_csv.h"
 #include "planfile/plan_file.h"
+#include "platform/modal.h"
 #include "platform/text_edge.h"
 #include "solve/solve_result_constants.h"
 #include "solve/solver_program.h"
@@ -37,6 +48,22 @@ namespace {
 constexpr double kLargest = 1e9;
 constexpr int kMostSteps = 500;
 constexpr qsizetype kMostErrorText = 2000;
+// The share of the range left free at each end of the value axis.
+constexpr double kEdgeRoom = 0.02;
+constexpr int kTicks = 5;
+
+// A material's or production's name with its ID, as the axis names it.
+QString NameAndId(const tarnwick::Plan& plan, bool material, const QString& id) {
+    QString name;
+    if (material) {
+        for (const tarnwick::Material* m = plan.materials.head; m; m = m->next)
+            if (platform::ToQString(m->id) == id) name = platform::ToQString(m->name);
+    } else {
+        for (const tarnwick::Production* p = plan.productions.head; p; p = p->next)
+            if (platform::ToQString(p->id) == id) name = platform::ToQString(p->name);
+    }
+    return QStringLiteral("%1 (ID %2)").arg(name, id);
+}
 
 // The statuses `tarnwick-cli sweep` ends with when every step it solved was written.
 bool IsAnswerStatus(int exitCode) { return exitCode == 0 || (exitCode >= 3 && exitCode <= 5); }
@@ -110,10 +137,43 @@ CWhatIfDialog::CWhatIfDialog(const tarnwick::Plan& plan, QWidget* parent) : QDia
         series->attachAxis(axisX_);
         series->attachAxis(axisY_);
     }
+    // Every step is a point to hover over for its numbers.
+    profitSeries_->setPointsVisible(true);
+    for (QXYSeries* series : std::initializer_list<QXYSeries*>{profitSeries_, changeSeries_})
+        connect(series, &QXYSeries::hovered, this, &CWhatIfDialog::ShowStepToolTip);
     chartView_ = new QChartView(chart);
     chartView_->setRenderHint(QPainter::Antialiasing);
-    chartView_->setMinimumSize(560, 320);
-    layout->addWidget(chartView_, 1);
+    chartView_->setMinimumSize(460, 320);
+
+    auto* steps = new QWidget;
+    auto* stepsLayout = new QVBoxLayout(steps);
+    stepsLayout->setContentsMargins(0, 0, 0, 0);
+    stepTable_ = new QTableWidget(0, 4);
+    stepTable_->setHorizontalHeaderLabels({kStepValue, kStepStatus, kStepProfit, kStepChanged});
+    stepTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    stepTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    stepTable_->verticalHeader()->hide();
+    stepTable_->verticalHeader()->setDefaultSectionSize(stepTable_->fontMetrics().height() + 6);
+    stepTable_->horizontalHeader()->setStretchLastSection(true);
+    stepsLayout->addWidget(stepTable_, 1);
+    auto* stepButtons = new QHBoxLayout;
+    copyButton_ = new QPushButton(kCopySteps);
+    saveCsvButton_ = new QPushButton(solve_result::kSaveCsv);
+    stepButtons->addWidget(copyButton_);
+    stepButtons->addWidget(saveCsvButton_);
+    stepButtons->addStretch(1);
+    stepsLayout->addLayout(stepButtons);
+    connect(copyButton_, &QPushButton::clicked, this, &CWhatIfDialog::CopySteps);
+    connect(saveCsvButton_, &QPushButton::clicked, this, &CWhatIfDialog::SaveStepsCsv);
+
+    auto* splitter = new QSplitter(Qt::Horizontal);
+    splitter->addWidget(chartView_);
+    splitter->addWidget(steps);
+    splitter->setChildrenCollapsible(false);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    splitter->setSizes({600, 400});
+    layout->addWidget(splitter, 1);
 
     auto* buttons = new QDialogButtonBox;
     buttons->addButton(kClose, QDialogButtonBox::RejectRole);
@@ -192,7 +252,8 @@ bool CWhatIfDialog::Run() {
     cancelRequested_ = false;
     garbled_ = false;
     const QString id = item_->currentData().toString();
-    axisTitle_ = (vary_->currentIndex() == 0 ? kAxisAvailable : kAxisUnitProfit).arg(id);
+    axisTitle_ = (vary_->currentIndex() == 0 ? kAxisAvailable : kAxisUnitProfit).arg(NameAndId(plan_, vary_->currentIndex() == 0, id));
+    productionIds_.clear();
     progress_->setRange(0, steps_->value());
     progress_->setValue(0);
     DrawChart();
@@ -250,7 +311,12 @@ void CWhatIfDialog::ReadLines() {
     while (process_ && process_->canReadLine()) {
         const QJsonDocument line = QJsonDocument::fromJson(process_->readLine());
         const QJsonObject object = line.object();
-        if (object.contains(QLatin1String("vary"))) continue;  // the sweep's header
+        if (object.contains(QLatin1String("vary"))) {  // the sweep's header
+            productionIds_.clear();
+            for (const QJsonValue& production : object.value(QLatin1String("productions")).toArray())
+                productionIds_ << production.toString();
+            continue;
+        }
         if (!object.value(QLatin1String("step")).isDouble() || !object.value(QLatin1String("value")).isDouble()) {
             garbled_ = true;
             continue;
@@ -261,7 +327,9 @@ void CWhatIfDialog::ReadLines() {
         point.status = object.value(QLatin1String("status")).toString();
         point.hasPlan = object.value(QLatin1String("totalProfit")).isDouble();
         point.totalProfit = object.value(QLatin1String("totalProfit")).toDouble();
+        point.bound = object.value(QLatin1String("bound")).toDouble();
         point.planChanged = object.value(QLatin1String("planChanged")).toBool();
+        for (const QJsonValue& number : object.value(QLatin1String("make")).toArray()) point.make.push_back(number.toInt());
         points_.push_back(point);
         added = true;
     }
@@ -337,7 +405,117 @@ void CWhatIfDialog::DrawChart() {
     changeSeries_->replace(marks);
     const double low = std::min(from_->value(), to_->value()), high = std::max(from_->value(), to_->value());
     axisX_->setTitleText(axisTitle_);
-    axisX_->setRange(low, high > low ? high : low + 1);
+    // A little room at both ends, so that the line and its points are never cut off at
+    // the plot's edge, then ticks at round values.
+    const double span = high > low ? high - low : 1;
+    axisX_->setRange(low - span * kEdgeRoom, low + span * (1 + kEdgeRoom));
+    // Nice numbers start from the tick count they are given, so each drawing starts afresh.
+    axisX_->setTickCount(kTicks);
+    axisX_->applyNiceNumbers();
+    // Whole ticks read without decimals.
+    const double tick = (axisX_->max() - axisX_->min()) / std::max(1, axisX_->tickCount() - 1);
+    axisX_->setLabelFormat(tick >= 1 && tick == std::floor(tick) ? QStringLiteral("%.0f") : QStringLiteral("%.2f"));
     const double margin = std::max(1.0, (highest - lowest) * 0.05);
     axisY_->setRange(std::min(0.0, lowest - margin), highest + margin);
+    axisY_->setTickCount(kTicks);
+    axisY_->applyNiceNumbers();
+    FillStepTable();
+}
+
+namespace {
+
+QString Number(double value) { return QString::number(value, 'f', 2); }
+
+}  // namespace
+
+QString CWhatIfDialog::StepToolTip(const Point& point) const {
+    QStringList lines{kTipValue.arg(axisTitle_, Number(point.value))};
+    if (!point.hasPlan) {
+        lines << kTipNoPlan.arg(point.status);
+        return lines.join(u'\n');
+    }
+    lines << kTipProfit.arg(Number(point.totalProfit));
+    lines << (point.step <= 1 ? kTipFirst : point.planChanged ? kTipChanged : kTipSame);
+    return lines.join(u'\n');
+}
+
+void CWhatIfDialog::ShowStepToolTip(const QPointF& at, bool over) {
+    if (!over || points_.empty()) {
+        QToolTip::hideText();
+        return;
+    }
+    // The step nearest the point hovered over.
+    const auto nearest = std::min_element(points_.begin(), points_.end(), [&at](const Point& a, const Point& b) {
+        return std::abs(a.value - at.x()) < std::abs(b.value - at.x());
+    });
+    QToolTip::showText(QCursor::pos(), StepToolTip(*nearest), chartView_);
+}
+
+void CWhatIfDialog::FillStepTable() {
+    stepTable_->setRowCount(static_cast<int>(points_.size()));
+    for (int row = 0; row < stepTable_->rowCount(); ++row) {
+        const Point& point = points_[static_cast<size_t>(row)];
+        const QStringList texts{Number(point.value), point.status, point.hasPlan ? Number(point.totalProfit) : QString(),
+                                point.planChanged ? kYes : kNo};
+        for (int column = 0; column < texts.size(); ++column) {
+            auto* item = new QTableWidgetItem(texts[column]);
+            if (column == 0 || column == 2) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            stepTable_->setItem(row, column, item);
+        }
+    }
+    const bool any = !points_.empty();
+    copyButton_->setEnabled(any);
+    saveCsvButton_->setEnabled(any);
+}
+
+std::vector<std::vector<std::string>> CWhatIfDialog::StepRows() const {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> header{"Step", "Value", "Status", "Total profit", "Bound", "Plan changed"};
+    for (const QString& id : productionIds_) header.push_back(id.toStdString());
+    rows.push_back(std::move(header));
+    for (const Point& point : points_) {
+        std::vector<std::string> row{std::to_string(point.step), tarnwick::CsvNumber(point.value),
+                                     point.status.toStdString(),
+                                     point.hasPlan ? tarnwick::CsvNumber(point.totalProfit) : std::string(),
+                                     point.hasPlan ? tarnwick::CsvNumber(point.bound) : std::string(),
+                                     point.planChanged ? "yes" : "no"};
+        for (qsizetype k = 0; k < productionIds_.size(); ++k)
+            row.push_back(point.hasPlan && static_cast<size_t>(k) < point.make.size()
+                              ? std::to_string(point.make[static_cast<size_t>(k)])
+                              : std::string());
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+QByteArray CWhatIfDialog::StepsCsv() const {
+    std::string csv;
+    for (const std::vector<std::string>& row : StepRows()) tarnwick::PutCsvRow(csv, row);
+    return QByteArray::fromStdString(csv);
+}
+
+void CWhatIfDialog::CopySteps() {
+    // Tabs between the fields, as a spreadsheet pastes them.
+    QString text;
+    for (const std::vector<std::string>& row : StepRows()) {
+        QStringList fields;
+        for (const std::string& field : row) fields << QString::fromStdString(field);
+        text += fields.join(u'\t') + u'\n';
+    }
+    QGuiApplication::clipboard()->setText(text);
+}
+
+void CWhatIfDialog::SaveStepsCsv() {
+    const auto chosen = platform::AskSaveFileName(platform::ToQString(plan_.name) + kCsvNameSuffix,
+                                                  QStringLiteral("CSV files (*.csv)"), QStringLiteral("csv"),
+                                                  QStringLiteral("Save as CSV"));
+    if (!chosen) return;
+    QSaveFile file(*chosen);
+    if (file.open(QIODevice::WriteOnly)) {
+        const QByteArray csv = StepsCsv();
+        if (file.write(csv) == csv.size() && file.commit()) return;
+    }
+    const QString error = file.errorString();
+    file.cancelWriting();
+    platform::ShowMessage(kWritingFailed.arg(*chosen, error));
 }

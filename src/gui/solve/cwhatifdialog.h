@@ -4,10 +4,12 @@
 // available or one production's unit profit, in a `tarnwick-cli sweep` process of
 // its own, and draws the total profit against that value, marking the steps where
 // the numbers to make change. Each step shows as it is solved; Cancel stops the
-// sweep. The plan itself is never changed: the solver gets a copy.
+// sweep. A table beside the chart lists the steps, to copy or save as CSV. The plan
+// itself is never changed: the solver gets a copy.
 #include <QDialog>
 #include <QProcess>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "model/plan.h"
@@ -22,6 +24,7 @@ class QValueAxis;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
+class QTableWidget;
 class QTemporaryDir;
 
 class CWhatIfDialog : public QDialog {
@@ -34,7 +37,9 @@ public:
         QString status;
         bool hasPlan = false;
         double totalProfit = 0;  // when hasPlan
+        double bound = 0;        // when hasPlan
         bool planChanged = false;
+        std::vector<int> make;   // numbers to make, in the plan's order of productions; when hasPlan
     };
     enum class State { Idle, Running, Done, Failed };
 
@@ -56,6 +61,13 @@ public:
     QPushButton* RunButton() const { return runButton_; }
     QPushButton* CancelButton() const { return cancelButton_; }
     QChartView* ChartView() const { return chartView_; }
+    QTableWidget* StepTable() const { return stepTable_; }
+    QPushButton* CopyButton() const { return copyButton_; }
+    QPushButton* SaveCsvButton() const { return saveCsvButton_; }
+    // The steps as `tarnwick-cli sweep --csv` writes them.
+    QByteArray StepsCsv() const;
+    // A step's tooltip on the chart: the value, the total profit and what changed.
+    QString StepToolTip(const Point& point) const;
     qint64 SolverProcessId() const;
 
     void reject() override;
@@ -69,6 +81,12 @@ private:
     void EndProcess();
     void UpdateControls();
     void DrawChart();
+    void FillStepTable();
+    void ShowStepToolTip(const QPointF& at, bool over);
+    // The rows of the CSV table, header first.
+    std::vector<std::vector<std::string>> StepRows() const;
+    void CopySteps();
+    void SaveStepsCsv();
 
     const tarnwick::Plan& plan_;
     QComboBox* vary_ = nullptr;
@@ -85,6 +103,9 @@ private:
     QScatterSeries* changeSeries_ = nullptr;
     QValueAxis* axisX_ = nullptr;
     QValueAxis* axisY_ = nullptr;
+    QTableWidget* stepTable_ = nullptr;
+    QPushButton* copyButton_ = nullptr;
+    QPushButton* saveCsvButton_ = nullptr;
 
     State state_ = State::Idle;
     QProcess* process_ = nullptr;
@@ -92,5 +113,6 @@ private:
     bool cancelRequested_ = false;
     bool garbled_ = false;
     QString axisTitle_;
+    QStringList productionIds_;  // the sweep's columns of numbers to make
     std::vector<Point> points_;
 };

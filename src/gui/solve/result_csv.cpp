@@ -59,7 +59,8 @@ QByteArray ResultCsv(const Result& result) {
 
 bool SaveResultCsv(const Result& result, const QString& planName) {
     const auto chosen = platform::AskSaveFileName(planName + QStringLiteral(".csv"),
-                                                  QStringLiteral("CSV files (*.csv)"), QStringLiteral("csv"));
+                                                  QStringLiteral("CSV files (*.csv)"), QStringLiteral("csv"),
+                                                  QStringLiteral("Save as CSV"));
     if (!chosen) return false;
     QSaveFile file(*chosen);
     if (file.open(QIODevice::WriteOnly)) {

@@ -12,8 +12,11 @@ inline const QString kNoPlan = QStringLiteral("No plan is open.");
 inline const QString kOutOfDate = QStringLiteral("Out of date: the plan changed since it was solved");
 inline const QString kSolving = QStringLiteral("Solving...");
 inline const QString kCancelling = QStringLiteral("Stopping...");
-inline const QString kProgress = QStringLiteral("Solving: %1 nodes, best profit %2, bound %3");
-inline const QString kProgressNoPlan = QStringLiteral("Solving: %1 nodes, no plan found yet");
+inline const QString kProgress = QStringLiteral("Solving for %1: %2 nodes, best profit %3, bound %4");
+inline const QString kProgressNoPlan = QStringLiteral("Solving for %1: %2 nodes, no plan found yet, bound %3");
+// The time a solve has taken, as the progress line gives it.
+inline const QString kSeconds = QStringLiteral("%1 s");
+inline const QString kMinutes = QStringLiteral("%1 min %2 s");
 inline const QString kCancel = QStringLiteral("Cancel");
 
 inline const QString kOptimal = QStringLiteral("Optimal plan.");
@@ -64,6 +67,8 @@ inline const QString kBinding = QStringLiteral("Binding");
 
 inline const QString kChartTitle = QStringLiteral("Material use, % of available");
 inline const QString kUsedSeries = QStringLiteral("Used (% of available)");
+// A bar's tooltip: name, ID, use, amount available and share.
+inline const QString kBarToolTip = QStringLiteral("%1 (ID %2)\nUsed %3 of %4 available (%5%)");
 // Each bar gets this many pixels, so that every material's ID stays readable; the
 // chart scrolls when they do not fit.
 inline constexpr int kChartRowHeight = 22;
@@ -101,5 +106,20 @@ inline const QString kAxisProfit = QStringLiteral("Total profit");
 inline const QString kProfitSeries = QStringLiteral("Total profit");
 inline const QString kChangeSeries = QStringLiteral("The plan changes");
 inline const QString kNothingToVary = QStringLiteral("The plan has nothing of that kind to vary.");
+inline const QString kStepValue = QStringLiteral("Value");
+inline const QString kStepStatus = QStringLiteral("Status");
+inline const QString kStepProfit = QStringLiteral("Total profit");
+inline const QString kStepChanged = QStringLiteral("Plan changed");
+inline const QString kYes = QStringLiteral("yes");
+inline const QString kNo = QStringLiteral("no");
+inline const QString kCopySteps = QStringLiteral("&Copy");
+inline const QString kCsvNameSuffix = QStringLiteral(" what-if.csv");
+inline const QString kWritingFailed = QStringLiteral("Writing %1 failed: %2.");
+inline const QString kTipValue = QStringLiteral("%1: %2");
+inline const QString kTipProfit = QStringLiteral("Total profit: %1");
+inline const QString kTipNoPlan = QStringLiteral("No plan: %1");
+inline const QString kTipFirst = QStringLiteral("The first step.");
+inline const QString kTipChanged = QStringLiteral("The numbers to make change here.");
+inline const QString kTipSame = QStringLiteral("The same numbers to make as the step before.");
 
 }  // namespace what_if

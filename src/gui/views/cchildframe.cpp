@@ -2,6 +2,8 @@
 #include "views/cchildframe.h"
 
 #include "doc/ctarnwickdoc.h"
+#include "doc/plan_file_guard.h"
+#include "platform/window_caption.h"
 #include "views/child_frame_constants.h"
 #include "views/cleftview.h"
 #include "views/ctarnwickview.h"
@@ -16,6 +18,19 @@ CChildFrame::CChildFrame(CTarnwickDoc& document) : MdiChildFrame(document) {
                        state.enabled = GetRightPane() != nullptr && id != ID_VIEW_LINEUP;
                        state.checked = false;
                    });
+    // The placeholder is there before the document first reports its modified flag.
+    setWindowTitle(platform::kModifiedPlaceholder);
+    connect(&document, &platform::Document::modifiedFlagSet, this, [this] {
+        setWindowModified(GetDocument()->IsModified());
+    });
+}
+
+void CChildFrame::SetCaption(const QString& planName) {
+    auto* doc = static_cast<CTarnwickDoc*>(GetDocument());
+    QString caption = platform::CaptionText(planName);
+    if (doc->FileGuard().ReadOnly()) caption += kReadOnlyCaptionMark;
+    setWindowTitle(caption + platform::kModifiedPlaceholder);
+    setWindowModified(doc->IsModified());
 }
 
 bool CChildFrame::OnCreateClient() {

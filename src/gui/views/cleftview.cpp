@@ -72,7 +72,7 @@ void CLeftView::OnInitialUpdate() {
     colours.setColor(QPalette::Text, QColor(kPlanViewText));
     setPalette(colours);
     FillTree();
-    if (m_pChildFrame) m_pChildFrame->setWindowTitle(platform::ToQString(m_pPlan->name));
+    if (m_pChildFrame) m_pChildFrame->SetCaption(platform::ToQString(m_pPlan->name));
     viewport()->update();
 }
 
@@ -192,9 +192,11 @@ void CLeftView::keyPressEvent(QKeyEvent* event) {
 
 void CLeftView::OnPlanTitleChanged() {
     const QString name = platform::ToQString(m_pPlan ? m_pPlan->name : tarnwick::Text());
-    if (m_pChildFrame) m_pChildFrame->setWindowTitle(name);
+    if (m_pChildFrame) m_pChildFrame->SetCaption(name);
     if (m_hRoot) m_hRoot->setText(0, name);
-    window()->setWindowTitle(kMainWindowCaption.arg(name));
+    // The main window's caption carries the plan window's marks as well.
+    window()->setWindowTitle(kMainWindowCaption.arg(m_pChildFrame ? m_pChildFrame->windowTitle() : name));
+    if (m_pChildFrame) window()->setWindowModified(m_pChildFrame->isWindowModified());
 }
 
 void CLeftView::customEvent(QEvent* event) {

@@ -11,10 +11,14 @@
 #include <memory>
 #include <optional>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
+#include <QStyledItemDelegate>
 
 #include "dialogs/entry_message.h"
 #include "doc/ctarnwickdoc.h"
+#include "platform/frozen_columns.h"
 #include "platform/mdi_child_frame.h"
 #include "platform/modal.h"
 #include "platform/text_edge.h"
@@ -23,15 +27,70 @@
 #include "views/matrix_view_constants.h"
 #include "views/production_clipboard.h"
 
+namespace {
+
+// The cell editor of a spreadsheet: Enter stores the entry and moves down, Tab moves
+// right, and with Shift they move back; a refused entry comes back for correction.
+class MatrixCellDelegate : public QStyledItemDelegate {
+public:
+    explicit MatrixCellDelegate(CTarnwickView& view) : QStyledItemDelegate(&view), view_(view) {}
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (const std::optional<QString> refused = line ? view_.TakeRefusedText(index) : std::nullopt) {
+            line->setText(*refused);
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        auto* editor = qobject_cast<QLineEdit*>(object);
+        if (editor && event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const bool back = key->modifiers() & Qt::ShiftModifier;
+            int rows = 0, columns = 0;
+            switch (key->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter: rows = back ? -1 : 1; break;
+            case Qt::Key_Tab: columns = back ? -1 : 1; break;
+            case Qt::Key_Backtab: columns = -1; break;  // Shift+Tab as the window system reports it
+            default: return QStyledItemDelegate::eventFilter(object, event);
+            }
+            emit commitData(editor);
+            emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+            view_.MoveCurrentCell(rows, columns);
+            return true;
+        }
+        // Leaving a refused entry as it came back drops it: it was told about once.
+        if (editor && event->type() == QEvent::FocusOut && view_.IsUnchangedRefusal(editor, editor->text())) {
+            emit closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+            return true;
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    CTarnwickView& view_;
+};
+
+}  // namespace
+
 CTarnwickView::CTarnwickView(CTarnwickDoc* document, QWidget* parent)
     : QTableView(parent), View(document), m_wndDetail(this) {
     setModel(&m_model);
     setShowGrid(false);
     setWordWrap(false);
-    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    // Typing on a cell starts its entry with what is typed.
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
+    setItemDelegate(new MatrixCellDelegate(*this));
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // The frozen column follows the rows pixel for pixel.
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     verticalHeader()->hide();
     // Fixed sizes: nothing measures the contents of a large matrix.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -45,9 +104,11 @@ CTarnwickView::CTarnwickView(CTarnwickDoc* document, QWidget* parent)
     // The edit is handled once the editor has closed, so that a refusal's message box
     // does not take the focus from an editor that is still committing.
     m_model.onCellEdited = [this](int row, int column, const QString& text) {
-        QMetaObject::invokeMethod(this, [this, row, column, text] { EditCell(row, column, text); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, row, column, text] {
+            if (!EditCell(row, column, text)) ReopenRefusedEntry(row, column, text);
+        }, Qt::QueuedConnection);
     };
+    SetUpFrozenColumn();
     OnCommand(ID_EDIT_COPY, [this] { OnEditCopy(); });
     OnCommand(ID_EDIT_CUT, [this] { OnEditCut(); });
     OnCommand(ID_EDIT_PASTE, [this] { OnEditPaste(); });
@@ -149,7 +210,7 @@ bool CTarnwickView::EditCell(int row, int column, const QString& text) {
                                                                                  : QStringLiteral("Edit Amount"));
     tarnwick::Text message;
     if (!AddCellStep(*doc, m_model, row, column, text, step.get(), message)) {
-        ShowEntryMessage(message);
+        ShowEntryMessage(platform::ToText(CellName(row, column) + QStringLiteral(": ")) + message);
         return false;
     }
     if (step->childCount() == 0) return true;
@@ -211,7 +272,8 @@ bool CTarnwickView::ApplyBlock(int top, int left, const QList<QStringList>& valu
         for (int j = 0; j < values[i].size(); ++j) {
             tarnwick::Text message;
             if (!AddCellStep(*doc, m_model, top + i, left + j, values[i][j], step.get(), message)) {
-                ShowEntryMessage(message);
+                const QString where = QStringLiteral("\"%1\" in %2: ").arg(values[i][j], CellName(top + i, left + j));
+                ShowEntryMessage(platform::ToText(where) + message);
                 return false;
             }
         }
@@ -222,20 +284,108 @@ bool CTarnwickView::ApplyBlock(int top, int left, const QList<QStringList>& valu
 
 void CTarnwickView::OnEditCut() {
     OnEditCopy();
-    // The amounts of the block are emptied, which removes their ingredients; available
-    // amounts cannot be empty and stay.
-    QRect block = SelectedBlock() & QRect(1, 1, m_model.columnCount() - 1, m_model.rowCount() - 1);
-    if (block.isEmpty()) return;
-    QList<QStringList> values;
-    for (int row = block.top(); row <= block.bottom(); ++row) {
-        QStringList line;
-        for (int column = block.left(); column <= block.right(); ++column)
-            line << (m_model.IsAvailableColumn(column) ? m_model.data(m_model.index(row, column), Qt::EditRole).toString()
-                                                       : QString());
-        values.append(line);
-    }
-    ApplyBlock(block.top(), block.left(), values, QStringLiteral("Cut"));
+    EmptySelectedCells(QStringLiteral("Cut"));
 }
+
+void CTarnwickView::EmptySelectedCells(const QString& name) {
+    CTarnwickDoc* doc = GetDocument();
+    if (!doc || m_model.IsOutdated() || m_model.columnCount() == 0) return;
+    QModelIndexList cells = selectedIndexes();
+    if (cells.isEmpty() && currentIndex().isValid()) cells.append(currentIndex());
+    // Only the cells themselves: an available amount is never written back from its
+    // two-decimal text.
+    auto step = std::make_unique<QUndoCommand>(name);
+    for (const QModelIndex& cell : cells) {
+        if (cell.row() < 1 || cell.column() < 1 || m_model.IsAvailableColumn(cell.column())) continue;
+        tarnwick::Text unused;
+        AddCellStep(*doc, m_model, cell.row(), cell.column(), QString(), step.get(), unused);
+    }
+    if (step->childCount() > 0) doc->PushEdit(step.release());
+}
+
+QString CTarnwickView::CellName(int row, int column) const {
+    const tarnwick::Material* material = m_model.MaterialAt(row);
+    const tarnwick::Production* production = m_model.ProductionAt(column);
+    const QString columnName = m_model.IsAvailableColumn(column) ? kMatrixAvailableColumnTitle
+                               : production                      ? platform::ToQString(production->id)
+                                                                 : QString();
+    return columnName + QStringLiteral(" / ") + (material ? platform::ToQString(material->id) : kMatrixUnitProfitRow);
+}
+
+void CTarnwickView::MoveCurrentCell(int rows, int columns) {
+    if (m_model.rowCount() == 0 || m_model.columnCount() == 0) return;
+    const QModelIndex current = currentIndex();
+    const int row = qBound(0, (current.isValid() ? current.row() : 0) + rows, m_model.rowCount() - 1);
+    const int column = qBound(0, (current.isValid() ? current.column() : 0) + columns, m_model.columnCount() - 1);
+    setCurrentIndex(m_model.index(row, column));
+}
+
+void CTarnwickView::ReopenRefusedEntry(int row, int column, const QString& text) {
+    const QModelIndex cell = m_model.index(row, column);
+    if (!cell.isValid() || !(m_model.flags(cell) & Qt::ItemIsEditable)) return;
+    m_refusedCell = cell;
+    m_refusedText = text;
+    m_refusedTextPending = true;
+    setCurrentIndex(cell);
+    edit(cell);
+    m_refusedTextPending = false;
+    if (auto* line = qobject_cast<QLineEdit*>(indexWidget(cell))) line->end(false);
+}
+
+std::optional<QString> CTarnwickView::TakeRefusedText(const QModelIndex& index) {
+    if (!m_refusedTextPending || index != m_refusedCell) return std::nullopt;
+    m_refusedTextPending = false;
+    return m_refusedText;
+}
+
+bool CTarnwickView::IsUnchangedRefusal(const QWidget* editor, const QString& text) const {
+    return m_refusedCell.isValid() && indexWidget(m_refusedCell) == editor && text == m_refusedText;
+}
+
+void CTarnwickView::keyPressEvent(QKeyEvent* event) {
+    if (state() != EditingState) {
+        const bool back = event->modifiers() & Qt::ShiftModifier;
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: MoveCurrentCell(back ? -1 : 1, 0); return;
+        case Qt::Key_Tab: MoveCurrentCell(0, back ? -1 : 1); return;
+        case Qt::Key_Backtab: MoveCurrentCell(0, -1); return;
+        case Qt::Key_Delete:
+        case Qt::Key_Backspace:
+            if (event->modifiers() == Qt::NoModifier) {
+                EmptySelectedCells(QStringLiteral("Delete"));
+                return;
+            }
+            break;
+        default: break;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+QTableView* CTarnwickView::FrozenColumn() const { return m_frozenColumn; }
+
+void CTarnwickView::SetUpFrozenColumn() {
+    m_frozenColumn = new platform::FrozenColumns(*this, 1);
+    // The detail page covers the matrix, the frozen column too; the rows go under it.
+    m_frozenColumn->stackUnder(&m_wndDetail);
+    viewport()->stackUnder(m_frozenColumn);
+}
+
+void CTarnwickView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    // The first column is always in view; a cell is brought out from under it.
+    QScrollBar* sideways = horizontalScrollBar();
+    const int keep = sideways->value();
+    QTableView::scrollTo(index, hint);
+    if (!m_frozenColumn) return;  // still being built
+    if (index.column() == 0) {
+        sideways->setValue(keep);
+        return;
+    }
+    const int hidden = m_frozenColumn->FrozenWidth() - visualRect(index).left();
+    if (hidden > 0) sideways->setValue(sideways->value() - hidden);
+}
+
 
 void CTarnwickView::OnEditCopy() {
     const QString text = SelectedBlockText();

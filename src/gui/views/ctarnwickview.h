@@ -3,7 +3,9 @@
 // The right pane of a plan window: the plan matrix in report style, with the
 // production detail page as a hidden child over its top left corner. Built when the
 // document posts WM_PLAN_LOADED and again whenever the tree view shows the matrix.
+#include <QPersistentModelIndex>
 #include <QRect>
+#include <optional>
 #include <QStringList>
 #include <QTableView>
 
@@ -13,6 +15,9 @@
 #include "views/plan_matrix_model.h"
 
 class CTarnwickDoc;
+namespace platform {
+class FrozenColumns;
+}
 
 class CTarnwickView : public QTableView, public platform::View {
     Q_OBJECT
@@ -44,15 +49,39 @@ public:
     // nothing changed) when one is refused.
     bool PasteBlock(const QString& text);
 
+    // Empties the selected amounts, which removes those ingredients, as one step named
+    // `name`; available amounts cannot be empty and stay.
+    void EmptySelectedCells(const QString& name);
+
+    // A cell as a refused entry names it: the production's ID (or "Available
+    // Resources") and the material's ID, "P1003 / M5".
+    QString CellName(int row, int column) const;
+
     CTkwView& DetailWindow() { return m_wndDetail; }
     PlanMatrixModel& Matrix() { return m_model; }
+    // The material names' column, kept in view over the left edge while the matrix
+    // scrolls sideways.
+    QTableView* FrozenColumn() const;
+
+    // Brings a cell into view beside the frozen column, not under it.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    // The current cell moves by `rows` and `columns`, staying inside the matrix.
+    void MoveCurrentCell(int rows, int columns);
+    // A refused entry: its cell's editor opens again with the typed text. The text
+    // that the editor then holds unchanged when it loses the focus is dropped.
+    void ReopenRefusedEntry(int row, int column, const QString& text);
+    // The typed text for a cell whose editor opens again, once; none for others.
+    std::optional<QString> TakeRefusedText(const QModelIndex& index);
+    bool IsUnchangedRefusal(const QWidget* editor, const QString& text) const;
 
 protected:
     void customEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ShowContextMenu(QPoint screenPos);
+    void SetUpFrozenColumn();
     void OnPlanChanged(const PlanChange& change);
     void OnEditApplied();
     // The selected cells' bounding block (x: columns, y: rows), or the current cell.
@@ -64,6 +93,11 @@ private:
 
     PlanMatrixModel m_model;
     CTkwView m_wndDetail;
+    platform::FrozenColumns* m_frozenColumn = nullptr;
+    // The last refused entry, while its editor is open again for correction.
+    QPersistentModelIndex m_refusedCell;
+    QString m_refusedText;
+    bool m_refusedTextPending = false;
     const tarnwick::ProductionList* m_pProductions = nullptr;
     const tarnwick::MaterialList* m_pMaterials = nullptr;
 };

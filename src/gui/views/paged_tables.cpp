@@ -2,6 +2,7 @@
 #include "views/paged_tables.h"
 
 #include <QFontMetricsF>
+#include <QLocale>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <algorithm>
@@ -150,13 +151,16 @@ int Paint(const Document& document, QPagedPaintDevice& device) {
     if (document.lastPage) pages.emplace_back();
 
     const QString& planName = document.heading;
+    // A printout is a snapshot of a plan that goes on changing: it says when it was taken.
+    const QDateTime made = document.made.isValid() ? document.made : QDateTime::currentDateTime();
+    const QString madeText = QLocale(QLocale::English).toString(made, kPrintMadeFormat);
     const QColor rule(kPrintRuleColour), headerFill(kPrintHeaderFill);
     for (size_t p = 0; p < pages.size(); ++p) {
         if (p > 0) device.newPage();
         painter.setFont(m.titleFont);
         painter.setPen(Qt::black);
         const QRectF head(0, 0, pageWidth, m.titleHeight);
-        const QString pageText = kPrintPageFormat.arg(p + 1).arg(pages.size());
+        const QString pageText = madeText + kPrintMadeSeparator + kPrintPageFormat.arg(p + 1).arg(pages.size());
         const double pageTextWidth = TextWidth(m.titleFont, pageText, &device);
         painter.drawText(head.adjusted(0, 0, -pageTextWidth - 4 * m.unit, 0), Qt::AlignLeft | Qt::AlignVCenter,
                          QFontMetricsF(m.titleFont, &device)

@@ -3,7 +3,8 @@
 // Tables on paper (a printer, the print preview or a PDF file), over as many pages
 // as they need: wide tables are cut into bands of columns, each band repeating the
 // label columns; long tables go on over the next page with their header repeated.
-// Every page is headed by the document's name and "Page N of M".
+// Every page is headed by the document's name, when it was made and "Page N of M".
+#include <QDateTime>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,7 @@ struct Table {
 
 struct Document {
     QString heading;                 // left of every page's number
+    QDateTime made;                  // beside the page number; invalid for the time of painting
     QStringList lines;               // text before the tables, a line each
     std::vector<Table> tables;
     // Draws a page of its own after the tables, within the given area; none when empty.

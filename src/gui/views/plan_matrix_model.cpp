@@ -218,5 +218,12 @@ QVariant PlanMatrixModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal) return {};
     if (role == Qt::DisplayRole) return columnTitles_.value(section);
     if (role == Qt::TextAlignmentRole) return int(Qt::AlignLeft | Qt::AlignVCenter);
+    if (role == Qt::ToolTipRole) {
+        // The title gives the name only; two productions may share it.
+        const tarnwick::Production* production = ProductionAt(section);
+        if (production && columnTitles_.value(section) == platform::ToQString(production->name))
+            return QStringLiteral("%1 (ID %2)").arg(columnTitles_.value(section), platform::ToQString(production->id));
+        return {};
+    }
     return {};
 }

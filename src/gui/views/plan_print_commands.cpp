@@ -72,7 +72,7 @@ int WritePdfPages(const QString& name, const PagePainter& paint, const QString& 
 
 bool ExportPdfPages(const QString& name, const PagePainter& paint) {
     const auto chosen = platform::AskSaveFileName(name + QStringLiteral(".pdf"), QStringLiteral("PDF files (*.pdf)"),
-                                                  QStringLiteral("pdf"));
+                                                  QStringLiteral("pdf"), QStringLiteral("Export PDF"));
     if (!chosen) return false;
     QString error;
     if (WritePdfPages(name, paint, *chosen, &error) > 0) return true;

@@ -14,6 +14,9 @@ inline const QString kPrintMatrixBandFormat = QStringLiteral(" (productions %1 t
 inline const QString kPrintContinuedFormat = QStringLiteral(" (continued)");
 // Page number and count.
 inline const QString kPrintPageFormat = QStringLiteral("Page %1 of %2");
+// When the printout was made, before the page number (English month names).
+inline const QString kPrintMadeFormat = QStringLiteral("d MMM yyyy HH:mm");
+inline const QString kPrintMadeSeparator = QStringLiteral("    ");
 inline const QString kPrintFontFamily = QStringLiteral("Liberation Sans");
 inline constexpr double kPrintFontPoints = 9;
 inline constexpr double kPrintTitlePoints = 11;
