@@ -462,6 +462,7 @@ TEST(PlantDatabaseOpen, FailuresAreOneClearLine) {
     const std::string server = PostgresServerFolder();
     ASSERT_FALSE(server.empty()) << "No PostgreSQL test server: run the tests through ctest.";
     TempFolder folder;
+    std::ofstream(folder.File("notes.txt")) << "Plans for next week: more chairs, fewer tables, and a new shelf.\n";
     const struct {
         std::string target;
         std::string password;
@@ -469,6 +470,7 @@ TEST(PlantDatabaseOpen, FailuresAreOneClearLine) {
         std::string message;  // the start of it
     } cases[] = {
         {folder.File("missing.db"), "", DbCode::Failed, "The database file " + folder.File("missing.db") + " does not exist."},
+        {folder.File("notes.txt"), "", DbCode::Failed, "The file " + folder.File("notes.txt") + " is not an SQLite database"},
         {"postgresql://tarnwick_password@/postgres?host=" + server, "wrong", DbCode::Failed,
          "connection to server on socket"},
         {"postgresql://tarnwick_password@/postgres?host=" + server, "", DbCode::NeedsPassword,
