@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "db_commands.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -184,8 +185,7 @@ int History(const std::vector<std::string>& args) {
         for (const data::HistoryRow& h : rows) {
             char line[128];
             std::snprintf(line, sizeof line, "%-12s %9s %9s %9s\n", data::FormatIsoDate(h.periodStart).c_str(),
-                          FormatFixed2(h.made, 0).c_str(), FormatFixed2(h.price, 0).c_str(),
-                          FormatFixed2(h.cost, 0).c_str());
+                          Number(h.made).c_str(), FormatFixed2(h.price, 0).c_str(), FormatFixed2(h.cost, 0).c_str());
             out += line;
         }
     }
@@ -230,12 +230,17 @@ int Publish(const std::vector<std::string>& args) {
                       " earlier rows replaced.\n";
     if (result.status == solver::SolveStatus::StoppedWithPlan)
         out += "The search was stopped before it proved this plan the best; it is the best plan found.\n";
-    out += "production_id  number_to_make  total_profit\n";
+    size_t width = std::string_view("production_id").size();
+    for (const data::PublishedRow& row : rows) width = std::max(width, ToUtf8(row.productionId).size());
+    char line[96];
+    std::snprintf(line, sizeof line, "%-*s  %14s  %12s\n", static_cast<int>(width), "production_id", "number_to_make",
+                  "total_profit");
+    out += line;
     for (const data::PublishedRow& row : rows) {
-        char line[64];
-        std::snprintf(line, sizeof line, " %14lld  %12s\n", static_cast<long long>(row.numberToMake),
+        const std::string id = ToUtf8(row.productionId);
+        std::snprintf(line, sizeof line, "  %14lld  %12s\n", static_cast<long long>(row.numberToMake),
                       FormatFixed2(row.totalProfit, 0).c_str());
-        out += ToUtf8(row.productionId) + line;
+        out += id + std::string(width - id.size(), ' ') + line;
     }
     if (!WriteStandardOutput(out)) return kExitFailure;
     return result.status == solver::SolveStatus::StoppedWithPlan ? kExitStoppedWithPlan : kExitOk;

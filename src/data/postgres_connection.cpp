@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -45,45 +46,28 @@ private:
 class CopyRow final : public Row {
 public:
     void Parse(const char* data, size_t size) {
+        if (size > 0 && data[size - 1] == '\n') --size;
+        const char* p = data;
+        const char* const end = data + size;
         size_t field = 0;
-        auto start = [&] {
-            if (fields_.size() <= field) fields_.emplace_back();
-            fields_[field].clear();
-            nulls_.resize(fields_.size());
-            nulls_[field] = false;
-        };
-        start();
-        for (size_t i = 0; i < size; ++i) {
-            const char c = data[i];
-            if (c == '\n') break;
-            if (c == '\t') {
-                ++field;
-                start();
-                continue;
+        for (;;) {
+            if (fields_.size() <= field) {
+                fields_.emplace_back();
+                nulls_.push_back(false);
             }
-            if (c != '\\' || i + 1 >= size) {
-                fields_[field] += c;
-                continue;
-            }
-            const char e = data[++i];
-            switch (e) {
-            case 'N': nulls_[field] = true; break;
-            case 'b': fields_[field] += '\b'; break;
-            case 'f': fields_[field] += '\f'; break;
-            case 'n': fields_[field] += '\n'; break;
-            case 'r': fields_[field] += '\r'; break;
-            case 't': fields_[field] += '\t'; break;
-            case 'v': fields_[field] += '\v'; break;
-            default:
-                if (e >= '0' && e <= '7') {
-                    int value = e - '0';
-                    for (int k = 0; k < 2 && i + 1 < size && data[i + 1] >= '0' && data[i + 1] <= '7'; ++k)
-                        value = value * 8 + (data[++i] - '0');
-                    fields_[field] += static_cast<char>(value);
-                } else {
-                    fields_[field] += e;
-                }
-            }
+            // An escaped tab is a backslash and a "t": a raw tab always ends a field.
+            const auto* tab = static_cast<const char*>(std::memchr(p, '\t', static_cast<size_t>(end - p)));
+            if (!tab) tab = end;
+            nulls_[field] = tab - p == 2 && p[0] == '\\' && p[1] == 'N';
+            if (!std::memchr(p, '\\', static_cast<size_t>(tab - p)))
+                fields_[field].assign(p, tab);
+            else if (!nulls_[field])
+                Unescape(p, tab, fields_[field]);
+            else
+                fields_[field].clear();
+            if (tab == end) break;
+            p = tab + 1;
+            ++field;
         }
         count_ = field + 1;
     }
@@ -95,6 +79,32 @@ public:
 
 private:
     static size_t Column(int column) { return static_cast<size_t>(column); }
+    static void Unescape(const char* p, const char* end, std::string& out) {
+        out.clear();
+        for (; p < end; ++p) {
+            if (*p != '\\' || p + 1 == end) {
+                out += *p;
+                continue;
+            }
+            const char e = *++p;
+            switch (e) {
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case 'v': out += '\v'; break;
+            default:
+                if (e >= '0' && e <= '7') {
+                    int value = e - '0';
+                    for (int k = 0; k < 2 && p + 1 < end && p[1] >= '0' && p[1] <= '7'; ++k) value = value * 8 + (*++p - '0');
+                    out += static_cast<char>(value);
+                } else {
+                    out += e;  // a backslash before any other character stands for that character
+                }
+            }
+        }
+    }
     std::vector<std::string> fields_;
     std::vector<bool> nulls_;
     size_t count_ = 0;

@@ -282,7 +282,7 @@ TEST_P(PlantDatabaseTest, QuotesSemicolonsAndSqlInIdsAndNamesAreData) {
     const std::string id = "P'); DROP TABLE productions; --";
     const std::string name = "O\"Brien's; chair";
     // Set up through the code under test where it writes, by hand where it only reads.
-    test_->Sql("INSERT INTO materials (id, name, price) VALUES ('M''1', 'It''s; steel', 1);"
+    test_->Sql("INSERT INTO materials (id, name, price) VALUES ('M''1', 'It''s; C:\\steel', 1);"
                "INSERT INTO productions (id, name, price, cost) VALUES ('P''); DROP TABLE productions; --',"
                " 'O\"Brien''s; chair', 9, 1);"
                "INSERT INTO ingredients (production_id, material_id, amount_per_unit) VALUES"
@@ -297,7 +297,7 @@ TEST_P(PlantDatabaseTest, QuotesSemicolonsAndSqlInIdsAndNamesAreData) {
     ASSERT_EQ(plan.productions.count, 1);
     EXPECT_EQ(ToUtf8(plan.productions.head->id), id);
     EXPECT_EQ(ToUtf8(plan.productions.head->name), name);
-    EXPECT_EQ(ToUtf8(plan.materials.head->name), "It's; steel");
+    EXPECT_EQ(ToUtf8(plan.materials.head->name), "It's; C:\\steel");
 
     std::vector<data::HistoryRow> rows;
     ASSERT_TRUE(db_.History(FromUtf8(id), Day("2026-01-01"), Day("2026-12-31"), rows));
@@ -462,6 +462,7 @@ TEST(PlantDatabaseOpen, FailuresAreOneClearLine) {
     const std::string server = PostgresServerFolder();
     ASSERT_FALSE(server.empty()) << "No PostgreSQL test server: run the tests through ctest.";
     TempFolder folder;
+    std::ofstream(folder.File("notes.txt")) << "Plans for next week: more chairs, fewer tables, and a new shelf.\n";
     const struct {
         std::string target;
         std::string password;
@@ -469,6 +470,7 @@ TEST(PlantDatabaseOpen, FailuresAreOneClearLine) {
         std::string message;  // the start of it
     } cases[] = {
         {folder.File("missing.db"), "", DbCode::Failed, "The database file " + folder.File("missing.db") + " does not exist."},
+        {folder.File("notes.txt"), "", DbCode::Failed, "The file " + folder.File("notes.txt") + " is not an SQLite database"},
         {"postgresql://tarnwick_password@/postgres?host=" + server, "wrong", DbCode::Failed,
          "connection to server on socket"},
         {"postgresql://tarnwick_password@/postgres?host=" + server, "", DbCode::NeedsPassword,
