@@ -13,6 +13,8 @@
 #include <limits>
 #include <pwd.h>
 #include <sstream>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -106,19 +108,28 @@ LockCheck ReadLock(TextView lockPath, SmallFile& file) {
     return check;
 }
 
-// Moves the stale lock `seen` out of the way under a name of this process's own, so
-// that of several processes replacing it at once only one moves it. A lock taken
-// meanwhile by another, moved by mistake, is put back.
-void MoveStaleLockAside(const Text& lockPath, const SmallFile& seen) {
+// Removes the stale lock `seen` while holding an exclusive flock on it, and only if the
+// name still leads to that very file with that very record. Every taker goes through
+// here, so of several replacing it at once one removes it; the others find another file
+// (or none) at the name and go round again, where only one O_EXCL create can succeed.
+// Renaming it aside instead could put a lock taken meanwhile back over a newer one.
+void RemoveStaleLock(const Text& lockPath, const SmallFile& seen) {
     const std::string native = NativePath(lockPath);
-    const std::string aside = native + ".stale" + std::to_string(::getpid());
-    if (::rename(native.c_str(), aside.c_str()) != 0) return;  // moved by another already
-    SmallFile moved;
-    // The same file with the same record: a new lock may have been given the stale one's inode.
-    const bool stale = ReadSmallFile(FromUtf8(aside), kLockFileLimit, moved) == SmallFileOutcome::Read &&
-                       moved.device == seen.device && moved.inode == seen.inode && moved.bytes == seen.bytes;
-    if (stale) ::unlink(aside.c_str());
-    else (void)::rename(aside.c_str(), native.c_str());
+    const int fd = ::open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat opened {};
+    struct stat named {};
+    bool same = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                static_cast<uint64_t>(opened.st_dev) == seen.device && static_cast<uint64_t>(opened.st_ino) == seen.inode &&
+                static_cast<uint64_t>(opened.st_size) == seen.bytes.size() && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (same) {
+        // Read again under the flock: an inode number can come back for a new lock.
+        std::string bytes(seen.bytes.size(), '\0');
+        same = ::pread(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()) && bytes == seen.bytes &&
+               ::lstat(native.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+    }
+    if (same) ::unlink(native.c_str());
+    ::close(fd);
 }
 
 }  // namespace
@@ -226,7 +237,7 @@ bool TakePlanLock(TextView planPath, std::string* error, LockCheck* found) {
     const std::string record = FormatOwner(ThisProcessOwner());
     std::optional<LockCheck> first;
     std::string failure;
-    // A stale lock is moved aside and the lock created afresh, as exclusively as a
+    // A stale lock is removed under its flock and the lock created afresh, as exclusively as a
     // free one; the rounds end once a process holds it.
     for (int round = 0; round < 4; ++round) {
         // Never through a link: the lock's name is anybody's to put one at.
@@ -258,7 +269,7 @@ bool TakePlanLock(TextView planPath, std::string* error, LockCheck* found) {
             if (error) *error = "locked by " + DescribeOwner(check.owner);
             return false;
         }
-        if (check.state == LockState::Stale) MoveStaleLockAside(lockPath, seen);
+        if (check.state == LockState::Stale) RemoveStaleLock(lockPath, seen);
     }
     if (found) *found = first.value_or(LockCheck{});
     if (error) *error = failure.empty() ? std::string("the lock file keeps changing") : failure;

@@ -29,6 +29,8 @@ FrozenColumns::FrozenColumns(QTableView& table, int count) : QTableView(&table),
     verticalHeader()->setDefaultSectionSize(table.verticalHeader()->defaultSectionSize());
     horizontalHeader()->setDefaultAlignment(table.horizontalHeader()->defaultAlignment());
     horizontalHeader()->setHighlightSections(false);
+    ownViewport_ = viewport();
+    tableViewport_ = table.viewport();
     viewport()->installEventFilter(this);
     table.viewport()->installEventFilter(this);
     table.viewport()->stackUnder(this);
@@ -85,9 +87,9 @@ void FrozenColumns::Follow() {
 }
 
 bool FrozenColumns::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == table_.viewport() && event->type() == QEvent::Resize) {
+    if (watched == tableViewport_ && event->type() == QEvent::Resize) {
         Follow();
-    } else if (watched == viewport() && event->type() == QEvent::ContextMenu) {
+    } else if (watched == ownViewport_ && event->type() == QEvent::ContextMenu) {
         // The table's own context menu, wherever it is asked for.
         const auto* asked = static_cast<QContextMenuEvent*>(event);
         QContextMenuEvent passed(asked->reason(), table_.viewport()->mapFromGlobal(asked->globalPos()),

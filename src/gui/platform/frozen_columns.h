@@ -24,6 +24,10 @@ protected:
 
 private:
     QTableView& table_;
+    // Compared with in the event filter, which also sees events while the table is
+    // being destroyed, when its members may no longer be called.
+    QWidget* tableViewport_ = nullptr;
+    QWidget* ownViewport_ = nullptr;
     int count_;
 };
 
