@@ -37,19 +37,6 @@ QStringList MenuTitles(const QMenuBar* bar) {
     return titles;
 }
 
-QMenu* Popup(const QMenuBar* bar, const QString& title) {
-    for (QAction* action : bar->actions())
-        if (action->text() == title) return action->menu();
-    return nullptr;
-}
-
-QStringList ItemTexts(const QMenu* menu) {
-    QStringList texts;
-    for (QAction* action : menu->actions())
-        if (!action->isSeparator() && action->isVisible()) texts << action->text();
-    return texts;
-}
-
 int StoredLook() {
     return platform::GetProfileInt(kWorkspaceSection, kApplicationLookEntry, -1);
 }

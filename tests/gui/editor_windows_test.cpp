@@ -24,19 +24,6 @@ using platform::ShownCaption;
 
 namespace {
 
-QMenu* Popup(const QMenuBar* bar, const QString& title) {
-    for (QAction* action : bar->actions())
-        if (action->text() == title) return action->menu();
-    return nullptr;
-}
-
-QStringList ItemTexts(const QMenu* menu) {
-    QStringList texts;
-    for (QAction* action : menu->actions())
-        if (!action->isSeparator() && action->isVisible()) texts << action->text();
-    return texts;
-}
-
 QString TabText(const AppFixture& fx, int index = 0) {
     const QTabBar* tabs = fx.Frame().MdiArea()->findChild<QTabBar*>();
     return tabs ? tabs->tabText(index) : QString();

@@ -2,7 +2,11 @@
 #pragma once
 // The real application, started as a user would start it, with its modal questions
 // answered by TestEnvironment and helpers to reach the plan windows' parts.
+#include <QAction>
 #include <QDate>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStringList>
 #include <QString>
 #include <memory>
 
@@ -55,3 +59,18 @@ public:
 void WriteUtf16File(const QString& path, const QString& text);
 // A valid plan file of `productions` productions needing `materials` materials each.
 QString PlanFileText(int productions, int materials);
+
+// The menu bar's popup titled `title` (as shown, with its '&'), or none.
+inline QMenu* Popup(const QMenuBar* bar, const QString& title) {
+    for (QAction* action : bar->actions())
+        if (action->text() == title) return action->menu();
+    return nullptr;
+}
+
+// The texts of a menu's visible items, separators left out.
+inline QStringList ItemTexts(const QMenu* menu) {
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator() && action->isVisible()) texts << action->text();
+    return texts;
+}
