@@ -36,6 +36,9 @@ constexpr double kLeanSeconds = 1.0;
 // How long a search stopped by its time limit waits for the second one's last plan.
 constexpr double kSecondSearchLastWords = 0.25;
 
+// The most of a search's time spent rounding the relaxations of its nodes.
+constexpr double kRoundingShare = 0.1;
+
 double Cents(double value) { return std::fabs(value) < 1e13 ? std::round(value * 100) / 100 : value; }
 
 // Prices this close to 0 are the solver's noise.
@@ -114,8 +117,14 @@ struct SearchControl {
     long long earlierNodes = 0;     // the nodes of the search that gave way
     const std::vector<double>* prices = nullptr;  // the materials' shadow prices, or empty
     double improvedFrom = -HUGE_VAL;  // the profit of the last plan of the search's that was improved
-    std::vector<int> improved;        // a better plan for the search to take between nodes, or empty
-    double improvedProfit = 0;
+    double handedOver = -HUGE_VAL;    // the profit of the last plan handed to the search
+    // The best plan known, whoever found it, in the model's terms; it may be better
+    // than the search's own where the search runs on a model of its own.
+    std::vector<int> bestPlan;
+    double bestPlanProfit = -HUGE_VAL;
+    unsigned offerSeen = 0;             // the version of the other search's offer last taken
+    double offered = -HUGE_VAL;         // the profit of the last plan offered to it
+    double roundingSeconds = 0;                     // spent rounding nodes' relaxations so far
     // The second search, seen from the first: started once the first has run until
     // `secondAt`, from the model as loaded, `root`. `secondEnded` once it has proved
     // the optimum, or that there is no plan, and so ended the first.
@@ -126,6 +135,33 @@ struct SearchControl {
     SearchProcess* reportTo = nullptr;  // in the second search: where it reports
     long long lastNodes = 0;            // as last reported
 };
+
+// Keeps `plan` as the best plan known if it is better; true if it was.
+bool Offer(SearchControl& c, std::vector<int> plan, double profit) {
+    if (profit <= c.bestPlanProfit + 0.005) return false;
+    c.bestPlan = std::move(plan);
+    c.bestPlanProfit = profit;
+    c.bestProfit = c.hasPlan ? std::max(c.bestProfit, profit) : profit;
+    c.hasPlan = true;
+    return true;
+}
+
+// Each search takes the other's best plan, when better than its own, and offers it its own.
+bool ExchangePlans(SearchControl& c, SearchProcess& other) {
+    bool better = false;
+    std::vector<int> plan;
+    double profit = 0;
+    if (other.OfferedPlan(plan, profit, c.offerSeen) && profit > c.bestPlanProfit + 0.005) {
+        c.offered = std::max(c.offered, profit);
+        if (const std::optional<double> checked = PlanProfit(*c.model, plan))
+            better = Offer(c, std::move(plan), *checked);
+    }
+    if (!c.bestPlan.empty() && c.bestPlanProfit > c.offered + 0.005) {
+        other.OfferPlan(c.bestPlan, c.bestPlanProfit);
+        c.offered = c.bestPlanProfit;
+    }
+    return better;
+}
 
 void ReportProgress(const SearchControl& c, double seconds) {
     SolveProgress progress;
@@ -171,7 +207,13 @@ public:
             c.bestProfit = c.hasPlan ? std::max(c.bestProfit, BestProfit(*model_)) : BestProfit(*model_);
             c.hasPlan = true;
         }
-        if (!halt) ImproveBestPlan(c, which);
+        bool found = false;
+        if (!halt) {
+            if (SearchProcess* other = c.reportTo ? c.reportTo : c.second && c.second->Started() ? c.second : nullptr)
+                found = ExchangePlans(c, *other);
+            found = RoundNode(c, which, seconds) || found;
+            ImproveBestPlan(c, which);
+        }
         if (c.reportTo) c.reportTo->Report(c.bound, nodes);
         if (c.second) {
             if (!c.second->Started() && seconds >= c.secondAt && !halt) StartSecondSearch(c);
@@ -186,7 +228,7 @@ public:
                 c.hasPlan = true;
             }
         }
-        const bool improved = which == solution || which == heuristicSolution || c.secondEnded;
+        const bool improved = which == solution || which == heuristicSolution || c.secondEnded || found;
         if (c.options->progress && (improved || seconds - c.lastReport >= 0.1)) {
             c.lastReport = seconds;
             c.lastNodes = nodes;
@@ -212,12 +254,7 @@ public:
 private:
     // From the best plan so far, the first search's or the one it started from.
     void StartSecondSearch(SearchControl& c) {
-        const size_t n = c.model->productions.size();
-        std::vector<int> plan = c.startingPlan;
-        const double* own = model_->bestSolution();
-        if (own && !model_->parentModel() && static_cast<size_t>(model_->getNumCols()) == n)
-            plan = WholeNumbers(own, n);
-        if (!c.improved.empty() && c.improvedProfit > BestProfit(*model_)) plan = c.improved;
+        std::vector<int> plan = c.bestPlan.empty() ? c.startingPlan : c.bestPlan;
         const SearchControl& first = c;
         c.second->Start([&first, &plan](SearchProcess& self) { RunSecondSearch(first, plan, self); });
         // Once only, whether it started or not.
@@ -226,39 +263,56 @@ private:
 
     // Best bound first meets good plans late, and CBC's plans, the start among them,
     // are often a few exchanges short of better ones: each new best plan is improved
-    // by exchanges for a few milliseconds at most and handed back as the search's plan between
-    // nodes. Only where the search runs on the model as loaded, whose columns are the
-    // productions.
+    // by exchanges for a few milliseconds at most. The best plan known, from there or
+    // elsewhere, is handed to the search between nodes, where the search runs on the
+    // model as loaded, whose columns are the productions.
     void ImproveBestPlan(SearchControl& c, CbcEvent which) {
         const size_t n = c.model->productions.size();
         if (model_->parentModel() || static_cast<size_t>(model_->getNumCols()) != n) return;
         const double* own = model_->bestSolution();
-        if (!own) return;
-        const double ownProfit = BestProfit(*model_);
-        if (ownProfit > c.improvedFrom + 0.005) {
+        const double ownProfit = own ? BestProfit(*model_) : -HUGE_VAL;
+        if (own && ownProfit > c.improvedFrom + 0.005) {
             c.improvedFrom = ownProfit;
             std::vector<int> plan = WholeNumbers(own, n);
+            if (const std::optional<double> profit = PlanProfit(*c.model, plan)) Offer(c, plan, *profit);
             // A tenth of the time so far, between 1 and 20 ms: a plan that is proved in
             // a few milliseconds must not wait for its exchanges.
             const double budget = std::clamp(0.1 * Since(c.start), 0.001, 0.02);
             const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                      std::chrono::duration<double>(budget));
             std::vector<int> better = ImprovedPlan(*c.model, plan, *c.prices, deadline);
-            const std::optional<double> profit = PlanProfit(*c.model, better);
-            if (profit && *profit > ownProfit + 0.005) {
-                c.improved = std::move(better);
-                c.improvedProfit = *profit;
-            }
+            if (const std::optional<double> profit = PlanProfit(*c.model, better)) Offer(c, std::move(better), *profit);
         }
         // Between nodes only: a plan set while the search handles one of its own
         // would re-enter it.
-        if (c.improved.empty() || (which != node && which != treeStatus)) return;
-        if (c.improvedProfit > ownProfit + 0.005) {
-            std::vector<double> values(c.improved.begin(), c.improved.end());
-            double objective = -c.improvedProfit;
-            model_->setBestSolution(CBC_ROUNDING, objective, values.data());
+        if (which != node && which != treeStatus) return;
+        if (c.bestPlan.empty() || c.bestPlanProfit <= std::max(ownProfit, c.handedOver) + 0.005) return;
+        c.handedOver = c.bestPlanProfit;
+        std::vector<double> values(c.bestPlan.begin(), c.bestPlan.end());
+        double objective = -c.bestPlanProfit;
+        model_->setBestSolution(CBC_ROUNDING, objective, values.data());
+    }
+
+    // Best bound first opens the nodes whose relaxations promise most; rounded and
+    // improved by exchanges as the starting plan is, they lead to good plans that CBC's
+    // own rounding misses. Within a share of the search's time, so not under a node
+    // limit, where the same limit must give the same search.
+    bool RoundNode(SearchControl& c, CbcEvent which, double seconds) {
+        const size_t n = c.model->productions.size();
+        if (which != node || c.options->nodeLimit > 0 || c.roundingSeconds > kRoundingShare * seconds ||
+            model_->parentModel() || static_cast<size_t>(model_->solver()->getNumCols()) != n || c.prices->empty())
+            return false;
+        const auto began = Clock::now();
+        const double* x = model_->solver()->getColSolution();
+        std::vector<int> plan = RoundedPlan(*c.model, std::vector<double>(x, x + n), *c.prices);
+        bool better = false;
+        if (std::optional<double> profit = PlanProfit(*c.model, plan)) {
+            plan = ImprovedPlan(*c.model, plan, *c.prices, began + std::chrono::microseconds(500));
+            profit = PlanProfit(*c.model, plan);
+            better = profit && Offer(c, std::move(plan), *profit);
         }
-        c.improved.clear();
+        c.roundingSeconds += Since(began);
+        return better;
     }
 
     SearchControl* control_;
@@ -333,6 +387,9 @@ void RunBranchAndCut(CbcModel& mip, SearchControl& control) {
     std::vector<std::string> args{"tarnwick", "-log", "0", "-timeMode", "elapsed", "-cutsOnOff",
                                   control.cuts ? "on" : "off", "-heuristicsOnOff", "off", "-roundingHeuristic", "on",
                                   "-trustPseudoCosts", "1"};
+    // The second search dives from its nodes for plans, as the cbc program does: on
+    // plans whose margins follow what a unit uses, that finds the better ones.
+    if (control.reportTo) args.insert(args.end(), {"-DivingCoefficient", "on"});
     // CBC keeps both limits as ints.
     constexpr long long kMostCbcTakes = 2147483647;
     if (options.nodeLimit > 0)
@@ -361,6 +418,8 @@ void RunSecondSearch(const SearchControl& first, std::vector<int> startingPlan, 
     control.start = first.start;
     control.bound = first.bound;
     control.prices = first.prices;
+    if (const std::optional<double> profit = PlanProfit(*first.model, startingPlan))
+        Offer(control, startingPlan, *profit);
     control.startingPlan = std::move(startingPlan);
     control.cuts = true;
     control.reportTo = &self;
@@ -514,6 +573,7 @@ SolveResult Solve(const PlanModel& model, const SolveOptions& options, CancelTok
                 control.startingPlan = std::move(plan);
             }
         }
+        if (startingProfit) Offer(control, control.startingPlan, *startingProfit);
         // Without cuts most plans are proved soonest; where materials really bind,
         // cuts prove the optimum in half the time or less and lead to better plans,
         // but they slow every easy plan down. So a search that has not ended after a
@@ -540,11 +600,11 @@ SolveResult Solve(const PlanModel& model, const SolveOptions& options, CancelTok
         RunBranchAndCut(*mip, control);
         if (control.leanOver && !control.stoppedByUs && !control.secondEnded && !mip->isProvenOptimal() &&
             !mip->isProvenInfeasible()) {
-            if (const double* solution = mip->bestSolution()) {
-                std::vector<int> plan = WholeNumbers(solution, n);
-                const std::optional<double> profit = PlanProfit(model, plan);
-                if (profit && (!startingProfit || *profit > *startingProfit)) control.startingPlan = std::move(plan);
-            }
+            if (const double* solution = mip->bestSolution())
+                if (const std::optional<double> profit = PlanProfit(model, WholeNumbers(solution, n)))
+                    Offer(control, WholeNumbers(solution, n), *profit);
+            if (!control.bestPlan.empty()) control.startingPlan = control.bestPlan;
+            control.improvedFrom = control.handedOver = -HUGE_VAL;
             TakeBound(control.bound, *mip);
             control.earlierNodes = mip->getNodeCount();
             control.leanUntil = control.leanProcessorSeconds = HUGE_VAL;
@@ -554,6 +614,12 @@ SolveResult Solve(const PlanModel& model, const SolveOptions& options, CancelTok
         }
         result.nodes = control.earlierNodes + mip->getNodeCount();
         if (const double* solution = mip->bestSolution()) best.assign(solution, solution + n);
+        // The best plan known may have come from elsewhere too late to reach the search.
+        if (!control.bestPlan.empty()) {
+            const double own = best.empty() ? -HUGE_VAL
+                                            : PlanProfit(model, WholeNumbers(best.data(), n)).value_or(-HUGE_VAL);
+            if (control.bestPlanProfit > own + 0.005) best.assign(control.bestPlan.begin(), control.bestPlan.end());
+        }
         const bool firstProved =
             !control.stoppedByUs && !control.secondEnded && (mip->isProvenOptimal() || mip->isProvenInfeasible());
         SearchProcess::Outcome secondOutcome = SearchProcess::Outcome::Failed;

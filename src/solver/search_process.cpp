@@ -26,8 +26,15 @@ struct SearchProcess::Shared {
     std::atomic<long long> nodes{0};
     bool hasPlan = false;
     double profit = 0;
-    // The plan's numbers to make follow the block's head.
+    // The plans each search offers the other, [0] the first's: a version that is odd
+    // while the plan is written, then the plan behind the final plan's.
+    std::atomic<unsigned> offerVersion[2] = {0, 0};
+    std::atomic<double> offerProfit[2] = {0.0, 0.0};
+    // The final plan's numbers to make follow the block's head.
     int* Plan() { return reinterpret_cast<int*>(this + 1); }
+    std::atomic<int>* Offered(size_t side, size_t productions) {
+        return reinterpret_cast<std::atomic<int>*>(Plan() + productions) + side * productions;
+    }
 };
 
 static_assert(std::atomic<double>::is_always_lock_free && std::atomic<long long>::is_always_lock_free &&
@@ -51,10 +58,13 @@ SearchProcess::~SearchProcess() {
 bool SearchProcess::Start(const std::function<void(SearchProcess&)>& search) {
     if (pid_ > 0) return false;
     if (!shared_) {
-        bytes_ = sizeof(Shared) + productions_ * sizeof(int);
+        bytes_ = sizeof(Shared) + productions_ * (sizeof(int) + 2 * sizeof(std::atomic<int>));
         void* block = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         if (block == MAP_FAILED) return false;
         shared_ = new (block) Shared;
+        for (size_t side = 0; side < 2; ++side)
+            for (size_t k = 0; k < productions_; ++k)
+                new (shared_->Offered(side, productions_) + k) std::atomic<int>(0);
     }
     const pid_t parent = getpid();
     const pid_t pid = fork();
@@ -63,6 +73,7 @@ bool SearchProcess::Start(const std::function<void(SearchProcess&)>& search) {
         // Gone with the thread that started it, should that end without Stop().
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent) _exit(0);
+        inSecond_ = true;
         try {
             search(*this);
         } catch (...) {
@@ -91,6 +102,36 @@ void SearchProcess::Finish(Outcome outcome, const std::vector<int>& plan, double
         shared_->profit = profit;
     }
     shared_->outcome.store(static_cast<int>(outcome), std::memory_order_release);
+}
+
+void SearchProcess::OfferPlan(const std::vector<int>& plan, double profit) {
+    if (!shared_ || plan.size() != productions_) return;
+    const size_t side = inSecond_ ? 1 : 0;
+    std::atomic<unsigned>& version = shared_->offerVersion[side];
+    const unsigned v = version.load(std::memory_order_relaxed);
+    version.store(v + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    std::atomic<int>* offered = shared_->Offered(side, productions_);
+    for (size_t k = 0; k < productions_; ++k) offered[k].store(plan[k], std::memory_order_relaxed);
+    shared_->offerProfit[side].store(profit, std::memory_order_relaxed);
+    version.store(v + 2, std::memory_order_release);
+}
+
+bool SearchProcess::OfferedPlan(std::vector<int>& plan, double& profit, unsigned& seen) const {
+    if (!shared_ || (!inSecond_ && pid_ <= 0)) return false;
+    const size_t side = inSecond_ ? 0 : 1;
+    const std::atomic<unsigned>& version = shared_->offerVersion[side];
+    const unsigned v = version.load(std::memory_order_acquire);
+    if (v % 2 || v == seen) return false;
+    const std::atomic<int>* offered = shared_->Offered(side, productions_);
+    plan.resize(productions_);
+    for (size_t k = 0; k < productions_; ++k) plan[k] = offered[k].load(std::memory_order_relaxed);
+    profit = shared_->offerProfit[side].load(std::memory_order_relaxed);
+    // Written over while read: taken next time.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (version.load(std::memory_order_relaxed) != v) return false;
+    seen = v;
+    return true;
 }
 
 double SearchProcess::Bound() const {

@@ -37,6 +37,12 @@ public:
     void Report(double bound, long long nodes);
     void Finish(Outcome outcome, const std::vector<int>& plan, double profit);
 
+    // In either: offers the other search a plan, better than any offered before, to
+    // take as its best between nodes; and takes the plan the other offered, when it
+    // offered one since `seen` (which it then moves on).
+    void OfferPlan(const std::vector<int>& plan, double profit);
+    bool OfferedPlan(std::vector<int>& plan, double& profit, unsigned& seen) const;
+
     // In the first. Bound() is HUGE_VAL until the second reports one.
     double Bound() const;
     long long Nodes() const;
@@ -53,6 +59,7 @@ private:
     size_t bytes_ = 0;
     size_t productions_ = 0;
     pid_t pid_ = 0;
+    bool inSecond_ = false;  // this copy of the object lives in the second search
     bool reaped_ = false;
 };
 

@@ -84,3 +84,37 @@ TEST(SearchProcess, HandsBackItsBoundAndPlanAndIsEndedWhateverItDoes) {
     }
     ExpectNoProcessLeft();
 }
+
+TEST(SearchProcess, EachSearchTakesThePlansTheOtherOffers) {
+    SearchProcess second(3);
+    std::vector<int> plan;
+    double profit = 0;
+    unsigned seen = 0;
+    EXPECT_FALSE(second.OfferedPlan(plan, profit, seen)) << "not started";
+    // The second takes the first's offer, answers with a better plan, and stops once it
+    // has seen the first take that.
+    ASSERT_TRUE(second.Start([](SearchProcess& self) {
+        std::vector<int> offered;
+        double itsProfit = 0;
+        unsigned itsSeen = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!self.OfferedPlan(offered, itsProfit, itsSeen) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (offered != std::vector<int>{1, 2, 3} || itsProfit != 6)
+            return self.Finish(SearchProcess::Outcome::Failed, {}, 0);
+        self.OfferPlan({2, 2, 3}, 7.5);
+        while (!self.StopAsked()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        self.Finish(SearchProcess::Outcome::Stopped, {2, 2, 3}, 7.5);
+    }));
+    second.OfferPlan({1, 2, 3}, 6);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!second.OfferedPlan(plan, profit, seen) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(plan, (std::vector<int>{2, 2, 3}));
+    EXPECT_EQ(profit, 7.5);
+    // Taken once: the same offer is not taken again.
+    EXPECT_FALSE(second.OfferedPlan(plan, profit, seen));
+    second.Stop(5);
+    EXPECT_EQ(second.State(), SearchProcess::Outcome::Stopped);
+    ExpectNoProcessLeft();
+}

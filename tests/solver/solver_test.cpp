@@ -521,11 +521,17 @@ TEST(Solve, ATimeLimitBringsTheBestPlanAndABoundInTime) {
     SolveOptions options;
     options.timeLimitSeconds = 2;
     options.secondSearchAfterSeconds = 0;  // its last plan is waited for, within the promise
+    // Plans come from both searches, rounded nodes and exchanges: none reported is lost.
+    double reported = -HUGE_VAL;
+    options.progress = [&reported](const SolveProgress& p) {
+        if (p.hasPlan) reported = std::max(reported, p.bestProfit);
+    };
     const auto start = std::chrono::steady_clock::now();
     const SolveResult result = Solve(model, options);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(seconds, options.timeLimitSeconds + 1);
     ExpectConsistentPlan(model, result);
+    EXPECT_GE(result.totalProfit, reported - 0.005);
     if (SearchProcess::HasSpareCore()) {
         EXPECT_EQ(result.searches, 2);
     }

@@ -17,7 +17,15 @@ namespace tarnwick::testing {
 // prices, and each material's availability a quarter to a half of what the
 // maximums would use (never below what the minimums need, so a plan exists).
 // The same seed gives the same plan.
-inline void GenerateBindingPlan(Plan& plan, int productions, uint32_t seed) {
+//
+// `margins` sets how price and cost relate: Wide draws each on its own (costs of 500
+// to 1,500, prices of 1,000 to 2,500, so some productions lose); Narrow gives every
+// production a margin of 100 to 300 on its cost; Tied makes the margin follow what a
+// unit uses, give or take a tenth, so that no production is plainly better than
+// another per unit of material (the hardest kind to prove).
+enum class Margins { Wide, Narrow, Tied };
+
+inline void GenerateBindingPlan(Plan& plan, int productions, uint32_t seed, Margins margins = Margins::Wide) {
     RandomSource random;
     random.Reset(seed);
     // Two draws, as one holds only 15 bits.
@@ -34,6 +42,7 @@ inline void GenerateBindingPlan(Plan& plan, int productions, uint32_t seed) {
         p->price = static_cast<float>(100000 + draw(150000)) / 100.0f;
         p->minimum = static_cast<uint16_t>(draw(4));
         p->maximum = static_cast<uint16_t>(p->minimum + 3 + draw(18));
+        if (margins == Margins::Narrow) p->price = p->cost + static_cast<float>(10000 + draw(20001)) / 100.0f;
         p->id = decimal(i + 1000);
         p->name = u"P" + p->id;
         p->label = p->name + u"[" + decimal(p->minimum) + u"," + decimal(p->maximum) + u"]";
@@ -45,6 +54,13 @@ inline void GenerateBindingPlan(Plan& plan, int productions, uint32_t seed) {
             least[j] += double(ingredient->amountPerUnit) * p->minimum;
             most[j] += double(ingredient->amountPerUnit) * p->maximum;
             p->ingredients.Add(ingredient);
+        }
+        if (margins == Margins::Tied) {
+            double use = 0;
+            for (const Material* m = p->ingredients.head; m; m = m->next) use += m->amountPerUnit;
+            // About 0.4 a unit of material, so margins are of the Wide kind's size.
+            const double margin = 0.4 * use * (0.9 + 0.2 * draw(10001) / 10000.0);
+            p->price = static_cast<float>(std::round(100 * (p->cost + margin)) / 100);
         }
         plan.productions.Add(p);
     }
