@@ -195,7 +195,6 @@ Run SolveGlpsol(const std::string& lp, const std::filesystem::path& scratch) {
     const std::string limit = std::to_string(static_cast<long>(std::ceil(Options().Longest())));
     const auto start = Clock::now();
     Run run;
-    bool proved = false;
     // Its heuristics' plans come in cents; the tree's in ten significant digits.
     run.ran = RunReading({TARNWICK_GLPSOL, "--lp", lp, "-w", solution, "--tmlim", limit}, start,
                          [&](const std::string& line, double seconds) {
@@ -203,10 +202,7 @@ Run SolveGlpsol(const std::string& lp, const std::filesystem::path& scratch) {
                                  Note(run, seconds, *v);
                              if (const auto v = NumberAfter(line, ">>>>>")) Note(run, seconds, *v);
                              if (const auto v = NumberAfter(line, "<=")) run.bound = *v;
-                             if (StartsWith(line, "INTEGER OPTIMAL SOLUTION FOUND")) {
-                                 proved = true;
-                                 run.proofSeconds = seconds;
-                             }
+                             if (StartsWith(line, "INTEGER OPTIMAL SOLUTION FOUND")) run.proofSeconds = seconds;
                          });
     run.seconds = Since(start);
     // "s mip ROWS COLUMNS STATE OBJECTIVE": the last plan, exactly.
@@ -221,7 +217,6 @@ Run SolveGlpsol(const std::string& lp, const std::filesystem::path& scratch) {
             std::fabs(run.found.back().profit - objective) < 1e-3 * std::max(1.0, std::fabs(objective)))
             run.found.back().profit = objective;
     }
-    if (!proved) run.proofSeconds = NAN;
     run.slack = 0.005 + 1e-9 * (run.found.empty() ? 0 : std::fabs(run.found.back().profit));
     return run;
 }
@@ -233,7 +228,6 @@ Run SolveCbc(const std::string& lp) {
     std::snprintf(limit, sizeof limit, "%g", Options().Longest());
     const auto start = Clock::now();
     Run run;
-    bool proved = false;
     std::optional<double> last;
     // The LP file maximises; cbc's log gives the negated profit of each plan to eight
     // significant digits, its summary the last one to the cent.
@@ -249,10 +243,7 @@ Run SolveCbc(const std::string& lp) {
                                                                                 : NumberAfter(line.substr(open), "(");
                                      Note(run, own ? std::min(*own, seconds) : seconds, -*v);
                                  }
-                             if (StartsWith(line, "Result - Optimal solution found")) {
-                                 proved = true;
-                                 run.proofSeconds = seconds;
-                             }
+                             if (StartsWith(line, "Result - Optimal solution found")) run.proofSeconds = seconds;
                              if (StartsWith(line, "Objective value:")) last = NumberAfter(line, "Objective value:");
                              if (StartsWith(line, "Upper bound:")) run.bound = *NumberAfter(line, "Upper bound:");
                          });
@@ -261,7 +252,6 @@ Run SolveCbc(const std::string& lp) {
         run.found.back().profit = *last;
     else if (last)
         Note(run, run.seconds, *last);
-    if (!proved) run.proofSeconds = NAN;
     // Eight significant digits.
     run.slack = 0.005 + (run.found.empty() ? 0 : 5e-8 * std::fabs(run.found.back().profit));
     return run;
@@ -327,9 +317,7 @@ double Shortfall(const AtLimit& ours, const AtLimit& theirs) {
 }
 
 // Every plan's standings: [limit][size][plan][solver].
-struct Standings {
-    std::map<double, std::map<int, std::vector<std::vector<AtLimit>>>> at;
-};
+using Standings = std::map<double, std::map<int, std::vector<std::vector<AtLimit>>>>;
 
 Standings& All() {
     static Standings all;
@@ -376,14 +364,13 @@ void BM_BindingPlans(benchmark::State& state, int size) {
             }
             std::vector<std::vector<AtLimit>> standing(settings.limits.size(), std::vector<AtLimit>(kSolvers));
             std::vector<Run> runs(kSolvers);
-            if (settings.onlyPeers) {
-            } else if (settings.eachLimit) {
+            if (settings.eachLimit && !settings.onlyPeers) {
                 for (size_t l = 0; l < settings.limits.size(); ++l) {
                     const Run run = SolveBuiltIn(model, settings.limits[l]);
                     ourSeconds += run.seconds;
                     standing[l][kTarnwick] = Standing(run, settings.limits[l]);
                 }
-            } else {
+            } else if (!settings.onlyPeers) {
                 runs[kTarnwick] = SolveBuiltIn(model, settings.Longest());
                 ourSeconds += runs[kTarnwick].seconds;
             }
@@ -435,7 +422,7 @@ void BM_BindingPlans(benchmark::State& state, int size) {
                             row[peer].profit + std::max(row[peer].slack, 1e-6 * std::fabs(row[peer].profit)))
                         std::printf("    PLAN ABOVE THE OPTIMUM: %.2f, %s proved %.2f\n", row[kTarnwick].profit,
                                     kNames[peer], row[peer].profit);
-                All().at[settings.limits[l]][size].push_back(row);
+                All()[settings.limits[l]][size].push_back(row);
             }
             // Our bound below an optimum a peer proved would be a fault.
             const Run& ours = runs[kTarnwick];
@@ -464,7 +451,7 @@ void PrintSummary() {
     std::printf("| Limit | Productions | Peer | Its plan better | By up to | It proved | We proved those | "
                 "Median time ratio | Median proof time: ours / its |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|\n");
-    for (const auto& [limit, sizes] : All().at)
+    for (const auto& [limit, sizes] : All())
         for (const auto& [size, rows] : sizes)
             for (int peer = kGlpsol; peer < kSolvers; ++peer) {
                 if (rows.empty() || !rows.front()[peer].ran) continue;
@@ -497,7 +484,7 @@ void PrintSummary() {
             }
     // The median over the plans anyone proved of our time against the fastest peer's on each.
     std::printf("\nMedian time to a proof on the plans anyone proved (the limit where not proved):\n");
-    for (const auto& [limit, sizes] : All().at)
+    for (const auto& [limit, sizes] : All())
         for (const auto& [size, rows] : sizes) {
             std::vector<double> ours, fastest;
             for (const auto& row : rows) {

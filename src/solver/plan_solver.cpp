@@ -124,7 +124,7 @@ struct SearchControl {
     double bestPlanProfit = -HUGE_VAL;
     unsigned offerSeen = 0;             // the version of the other search's offer last taken
     double offered = -HUGE_VAL;         // the profit of the last plan offered to it
-    double roundingSeconds = 0;                     // spent rounding nodes' relaxations so far
+    double roundingSeconds = 0;         // spent rounding nodes' relaxations so far
     // The second search, seen from the first: started once the first has run until
     // `secondAt`, from the model as loaded, `root`. `secondEnded` once it has proved
     // the optimum, or that there is no plan, and so ended the first.
@@ -136,12 +136,14 @@ struct SearchControl {
     long long lastNodes = 0;            // as last reported
 };
 
-// Keeps `plan` as the best plan known if it is better; true if it was.
-bool Offer(SearchControl& c, std::vector<int> plan, double profit) {
-    if (profit <= c.bestPlanProfit + 0.005) return false;
+// Keeps `plan` as the best plan known if it keeps every bound and material and earns
+// more, by its own figures rather than a solver's; true if it was kept.
+bool KeepBest(SearchControl& c, std::vector<int> plan) {
+    const std::optional<double> profit = PlanProfit(*c.model, plan);
+    if (!profit || *profit <= c.bestPlanProfit + 0.005) return false;
     c.bestPlan = std::move(plan);
-    c.bestPlanProfit = profit;
-    c.bestProfit = c.hasPlan ? std::max(c.bestProfit, profit) : profit;
+    c.bestPlanProfit = *profit;
+    c.bestProfit = c.hasPlan ? std::max(c.bestProfit, *profit) : *profit;
     c.hasPlan = true;
     return true;
 }
@@ -153,8 +155,7 @@ bool ExchangePlans(SearchControl& c, SearchProcess& other) {
     double profit = 0;
     if (other.OfferedPlan(plan, profit, c.offerSeen) && profit > c.bestPlanProfit + 0.005) {
         c.offered = std::max(c.offered, profit);
-        if (const std::optional<double> checked = PlanProfit(*c.model, plan))
-            better = Offer(c, std::move(plan), *checked);
+        better = KeepBest(c, std::move(plan));
     }
     if (!c.bestPlan.empty() && c.bestPlanProfit > c.offered + 0.005) {
         other.OfferPlan(c.bestPlan, c.bestPlanProfit);
@@ -274,14 +275,13 @@ private:
         if (own && ownProfit > c.improvedFrom + 0.005) {
             c.improvedFrom = ownProfit;
             std::vector<int> plan = WholeNumbers(own, n);
-            if (const std::optional<double> profit = PlanProfit(*c.model, plan)) Offer(c, plan, *profit);
+            KeepBest(c, plan);
             // A tenth of the time so far, between 1 and 20 ms: a plan that is proved in
             // a few milliseconds must not wait for its exchanges.
             const double budget = std::clamp(0.1 * Since(c.start), 0.001, 0.02);
             const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                      std::chrono::duration<double>(budget));
-            std::vector<int> better = ImprovedPlan(*c.model, plan, *c.prices, deadline);
-            if (const std::optional<double> profit = PlanProfit(*c.model, better)) Offer(c, std::move(better), *profit);
+            KeepBest(c, ImprovedPlan(*c.model, plan, *c.prices, deadline));
         }
         // Between nodes only: a plan set while the search handles one of its own
         // would re-enter it.
@@ -304,13 +304,9 @@ private:
             return false;
         const auto began = Clock::now();
         const double* x = model_->solver()->getColSolution();
-        std::vector<int> plan = RoundedPlan(*c.model, std::vector<double>(x, x + n), *c.prices);
-        bool better = false;
-        if (std::optional<double> profit = PlanProfit(*c.model, plan)) {
-            plan = ImprovedPlan(*c.model, plan, *c.prices, began + std::chrono::microseconds(500));
-            profit = PlanProfit(*c.model, plan);
-            better = profit && Offer(c, std::move(plan), *profit);
-        }
+        const std::vector<int> plan = RoundedPlan(*c.model, std::vector<double>(x, x + n), *c.prices);
+        const auto deadline = began + std::chrono::microseconds(500);
+        const bool better = !plan.empty() && KeepBest(c, ImprovedPlan(*c.model, plan, *c.prices, deadline));
         c.roundingSeconds += Since(began);
         return better;
     }
@@ -418,8 +414,7 @@ void RunSecondSearch(const SearchControl& first, std::vector<int> startingPlan, 
     control.start = first.start;
     control.bound = first.bound;
     control.prices = first.prices;
-    if (const std::optional<double> profit = PlanProfit(*first.model, startingPlan))
-        Offer(control, startingPlan, *profit);
+    KeepBest(control, startingPlan);
     control.startingPlan = std::move(startingPlan);
     control.cuts = true;
     control.reportTo = &self;
@@ -563,17 +558,9 @@ SolveResult Solve(const PlanModel& model, const SolveOptions& options, CancelTok
         // still has a plan and the search prunes by its profit from the first node.
         // Rounding the relaxation wins by far where materials bind; the search's
         // first event improves it by exchanges, as it does each better plan.
-        std::optional<double> startingProfit;
-        std::vector<int> candidates[] = {StartingPlan(model),
-                                         RoundedPlan(model, relaxation.plan, relaxation.materials)};
-        for (std::vector<int>& plan : candidates) {
-            const std::optional<double> profit = PlanProfit(model, plan);
-            if (profit && (!startingProfit || *profit > *startingProfit)) {
-                startingProfit = profit;
-                control.startingPlan = std::move(plan);
-            }
-        }
-        if (startingProfit) Offer(control, control.startingPlan, *startingProfit);
+        KeepBest(control, StartingPlan(model));
+        KeepBest(control, RoundedPlan(model, relaxation.plan, relaxation.materials));
+        control.startingPlan = control.bestPlan;
         // Without cuts most plans are proved soonest; where materials really bind,
         // cuts prove the optimum in half the time or less and lead to better plans,
         // but they slow every easy plan down. So a search that has not ended after a
@@ -600,9 +587,7 @@ SolveResult Solve(const PlanModel& model, const SolveOptions& options, CancelTok
         RunBranchAndCut(*mip, control);
         if (control.leanOver && !control.stoppedByUs && !control.secondEnded && !mip->isProvenOptimal() &&
             !mip->isProvenInfeasible()) {
-            if (const double* solution = mip->bestSolution())
-                if (const std::optional<double> profit = PlanProfit(model, WholeNumbers(solution, n)))
-                    Offer(control, WholeNumbers(solution, n), *profit);
+            if (const double* solution = mip->bestSolution()) KeepBest(control, WholeNumbers(solution, n));
             if (!control.bestPlan.empty()) control.startingPlan = control.bestPlan;
             control.improvedFrom = control.handedOver = -HUGE_VAL;
             TakeBound(control.bound, *mip);

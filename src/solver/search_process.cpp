@@ -27,7 +27,8 @@ struct SearchProcess::Shared {
     bool hasPlan = false;
     double profit = 0;
     // The plans each search offers the other, [0] the first's: a version that is odd
-    // while the plan is written, then the plan behind the final plan's.
+    // while the plan is written, and the profit; their numbers to make follow the final
+    // plan's.
     std::atomic<unsigned> offerVersion[2] = {0, 0};
     std::atomic<double> offerProfit[2] = {0.0, 0.0};
     // The final plan's numbers to make follow the block's head.

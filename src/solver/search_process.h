@@ -37,8 +37,8 @@ public:
     void Report(double bound, long long nodes);
     void Finish(Outcome outcome, const std::vector<int>& plan, double profit);
 
-    // In either: offers the other search a plan, better than any offered before, to
-    // take as its best between nodes; and takes the plan the other offered, when it
+    // In either: offers the other search a plan to take as its best between nodes,
+    // in place of any offered before; and takes the plan the other offered, when it
     // offered one since `seen` (which it then moves on).
     void OfferPlan(const std::vector<int>& plan, double profit);
     bool OfferedPlan(std::vector<int>& plan, double& profit, unsigned& seen) const;
