@@ -20,6 +20,7 @@
 #include "solver/conflict.h"
 #include "solver/ranging.h"
 #include "solver/relaxation.h"
+#include "solver/restart_columns.h"
 #include "solver/rounded_plan.h"
 #include "solver/search_process.h"
 
@@ -38,6 +39,8 @@ constexpr double kSecondSearchLastWords = 0.25;
 
 // The most of a search's time spent rounding the relaxations of its nodes.
 constexpr double kRoundingShare = 0.1;
+// Nodes between the search's status reports, where plans found elsewhere reach it.
+constexpr int kNodesBetweenStatus = 50;
 
 double Cents(double value) { return std::fabs(value) < 1e13 ? std::round(value * 100) / 100 : value; }
 
@@ -265,16 +268,17 @@ private:
     // Best bound first meets good plans late, and CBC's plans, the start among them,
     // are often a few exchanges short of better ones: each new best plan is improved
     // by exchanges for a few milliseconds at most. The best plan known, from there or
-    // elsewhere, is handed to the search between nodes, where the search runs on the
-    // model as loaded, whose columns are the productions.
+    // elsewhere, is handed to the search between nodes, in its restart too, where most
+    // of a long search runs.
     void ImproveBestPlan(SearchControl& c, CbcEvent which) {
         const size_t n = c.model->productions.size();
-        if (model_->parentModel() || static_cast<size_t>(model_->getNumCols()) != n) return;
         const double* own = model_->bestSolution();
         const double ownProfit = own ? BestProfit(*model_) : -HUGE_VAL;
         if (own && ownProfit > c.improvedFrom + 0.005) {
+            const std::vector<double> values = ProductionValues(*model_, own, n);
+            if (values.empty()) return;
             c.improvedFrom = ownProfit;
-            std::vector<int> plan = WholeNumbers(own, n);
+            std::vector<int> plan = WholeNumbers(values.data(), n);
             KeepBest(c, plan);
             // A tenth of the time so far, between 1 and 20 ms: a plan that is proved in
             // a few milliseconds must not wait for its exchanges.
@@ -283,12 +287,14 @@ private:
                                                      std::chrono::duration<double>(budget));
             KeepBest(c, ImprovedPlan(*c.model, plan, *c.prices, deadline));
         }
-        // Between nodes only: a plan set while the search handles one of its own
-        // would re-enter it.
-        if (which != node && which != treeStatus) return;
+        // Between nodes only, before the next is taken: a plan set while the search
+        // handles one re-enters it, and one set as a node ends lowers the cutoff
+        // under the node it has just made, which CBC takes for a broken tree and aborts.
+        if (which != treeStatus) return;
         if (c.bestPlan.empty() || c.bestPlanProfit <= std::max(ownProfit, c.handedOver) + 0.005) return;
         c.handedOver = c.bestPlanProfit;
-        std::vector<double> values(c.bestPlan.begin(), c.bestPlan.end());
+        std::vector<double> values = ColumnValues(*model_, c.bestPlan);
+        if (values.empty()) return;
         double objective = -c.bestPlanProfit;
         model_->setBestSolution(CBC_ROUNDING, objective, values.data());
     }
@@ -300,11 +306,11 @@ private:
     bool RoundNode(SearchControl& c, CbcEvent which, double seconds) {
         const size_t n = c.model->productions.size();
         if (which != node || c.options->nodeLimit > 0 || c.roundingSeconds > kRoundingShare * seconds ||
-            model_->parentModel() || static_cast<size_t>(model_->solver()->getNumCols()) != n || c.prices->empty())
+            model_->solver()->getNumCols() != model_->getNumCols() || c.prices->empty())
             return false;
         const auto began = Clock::now();
-        const double* x = model_->solver()->getColSolution();
-        const std::vector<int> plan = RoundedPlan(*c.model, std::vector<double>(x, x + n), *c.prices);
+        const std::vector<double> x = ProductionValues(*model_, model_->solver()->getColSolution(), n);
+        const std::vector<int> plan = x.empty() ? std::vector<int>{} : RoundedPlan(*c.model, x, *c.prices);
         const auto deadline = began + std::chrono::microseconds(500);
         const bool better = !plan.empty() && KeepBest(c, ImprovedPlan(*c.model, plan, *c.prices, deadline));
         c.roundingSeconds += Since(began);
@@ -370,6 +376,8 @@ void RunBranchAndCut(CbcModel& mip, SearchControl& control) {
     data.useSignalHandler_ = false;  // Ctrl-C stays the caller's
     CbcMain0(mip, data);
     mip.setLogLevel(0);
+    // The search takes plans handed over between nodes when it reports its status.
+    mip.setPrintFrequency(kNodesBetweenStatus);
     NodeOrder order;
     mip.setNodeComparison(order);
     if (const std::vector<int>& start = control.startingPlan; !start.empty()) {

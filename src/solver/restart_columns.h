@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Internal to the solver library: shows CBC types.
+#include <CbcModel.hpp>
+
+#include <cstddef>
+#include <vector>
+
+namespace tarnwick::solver {
+
+// CBC's restart on what reduced-cost fixing leaves of a model is a model with that one
+// as its parent, whose columns are some of the parent's; the parent keeps the rest
+// fixed in its solver. Most of a long search runs there, so plans pass through these.
+
+// Values of `mip`'s columns, `x`, as values of the productions, `n` of them; empty
+// where they cannot be told (the model the search was given is not one column per
+// production).
+std::vector<double> ProductionValues(const CbcModel& mip, const double* x, size_t n);
+
+// A plan as values of `mip`'s columns; empty where they cannot be told, or where the
+// plan leaves a column that a restart on the way fixed, as no better plan may.
+std::vector<double> ColumnValues(const CbcModel& mip, const std::vector<int>& plan);
+
+}  // namespace tarnwick::solver
