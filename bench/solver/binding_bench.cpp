@@ -81,6 +81,7 @@ struct Run {
     std::vector<Found> found;   // ever better plans, in the order found
     double proofSeconds = NAN;  // when the optimum was proved, if it was
     double seconds = 0;         // wall clock, process start included for the peers
+    double limit = NAN;         // the limit it ran under
     double bound = NAN;         // at the end, when not proved
     // Profits read off a log are rounded there; two plans within this much of each
     // other may be the same.
@@ -102,8 +103,12 @@ AtLimit Standing(const Run& run, double limit) {
     AtLimit a;
     a.ran = run.ran;
     a.slack = run.slack;
+    // Under the limit it ran under, a solver's answer is what it returned, when that
+    // came within the second the limit allows past itself; read off a longer run, a
+    // plan counts only if found within the limit.
+    const bool answer = run.limit == limit && run.seconds <= limit + 1;
     for (const Found& f : run.found)
-        if (f.seconds <= limit && (!a.hasPlan || f.profit > a.profit)) {
+        if ((f.seconds <= limit || answer) && (!a.hasPlan || f.profit > a.profit)) {
             a.hasPlan = true;
             a.profit = f.profit;
             a.foundAt = f.seconds;
@@ -175,6 +180,7 @@ Run SolveBuiltIn(const solver::PlanModel& model, double limit) {
     options.timeLimitSeconds = limit;
     options.secondSearch = Options().secondSearch;
     Run run;
+    run.limit = limit;
     options.progress = [&run](const solver::SolveProgress& p) {
         if (p.hasPlan) Note(run, p.seconds, p.bestProfit);
     };
@@ -195,6 +201,7 @@ Run SolveGlpsol(const std::string& lp, const std::filesystem::path& scratch) {
     const std::string limit = std::to_string(static_cast<long>(std::ceil(Options().Longest())));
     const auto start = Clock::now();
     Run run;
+    run.limit = Options().Longest();
     // Its heuristics' plans come in cents; the tree's in ten significant digits.
     run.ran = RunReading({TARNWICK_GLPSOL, "--lp", lp, "-w", solution, "--tmlim", limit}, start,
                          [&](const std::string& line, double seconds) {
@@ -228,6 +235,7 @@ Run SolveCbc(const std::string& lp) {
     std::snprintf(limit, sizeof limit, "%g", Options().Longest());
     const auto start = Clock::now();
     Run run;
+    run.limit = Options().Longest();
     std::optional<double> last;
     // The LP file maximises; cbc's log gives the negated profit of each plan to eight
     // significant digits, its summary the last one to the cent.
@@ -273,15 +281,17 @@ std::filesystem::path CacheFile(const std::string& plan, Solver peer) {
 std::optional<Run> ReadCache(const std::string& plan, Solver peer) {
     if (Options().peerCache.empty()) return std::nullopt;
     std::filesystem::path file = CacheFile(plan, peer);
+    const std::string head = plan + "." + kNames[peer] + ".";
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(Options().peerCache, error)) {
-        const std::string name = entry.path().filename().string(), head = plan + "." + kNames[peer] + ".";
+        const std::string name = entry.path().filename().string();
         if (name.rfind(head, 0) == 0 && std::atof(name.c_str() + head.size()) >= Options().Longest())
             file = entry.path();
     }
     std::ifstream in(file);
     std::string tag;
     Run run;
+    run.limit = std::atof(file.filename().string().c_str() + head.size());
     // Not proved, or no bound: -1.
     if (!(in >> tag >> run.seconds >> run.proofSeconds >> run.bound >> run.slack) || tag != "ran") return std::nullopt;
     run.ran = true;
