@@ -39,8 +39,11 @@ constexpr double kSecondSearchLastWords = 0.25;
 
 // The most of a search's time spent rounding the relaxations of its nodes.
 constexpr double kRoundingShare = 0.1;
-// Nodes between the search's status reports, where plans found elsewhere reach it.
+// Nodes between the search's status reports, where plans found elsewhere reach it,
+// once it has run this long; CBC's own thousand serve a plan proved sooner, for which
+// reports this often cost a third of its time.
 constexpr int kNodesBetweenStatus = 50;
+constexpr double kFrequentStatusAfter = 0.5;
 
 double Cents(double value) { return std::fabs(value) < 1e13 ? std::round(value * 100) / 100 : value; }
 
@@ -203,6 +206,8 @@ public:
             model_->setNodeComparison(order);
             if (model_->tree()) model_->tree()->setComparison(*model_->nodeComparison());
         }
+        if (seconds >= kFrequentStatusAfter && model_->printFrequency() != kNodesBetweenStatus)
+            model_->setPrintFrequency(kNodesBetweenStatus);
         long long nodes = c.earlierNodes + model_->getNodeCount();
         for (const CbcModel* parent = model_->parentModel(); parent; parent = parent->parentModel())
             nodes += parent->getNodeCount();
@@ -376,8 +381,6 @@ void RunBranchAndCut(CbcModel& mip, SearchControl& control) {
     data.useSignalHandler_ = false;  // Ctrl-C stays the caller's
     CbcMain0(mip, data);
     mip.setLogLevel(0);
-    // The search takes plans handed over between nodes when it reports its status.
-    mip.setPrintFrequency(kNodesBetweenStatus);
     NodeOrder order;
     mip.setNodeComparison(order);
     if (const std::vector<int>& start = control.startingPlan; !start.empty()) {
