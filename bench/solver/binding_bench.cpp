@@ -8,10 +8,11 @@
 // read off that timeline (no solver here does anything different under a shorter
 // limit but stop sooner; `--each-limit` runs the built-in solve once per limit
 // instead, to check that). Under the limit it ran under, what a solver returned
-// counts, if it came within a second past the limit, as the built-in solve promises. Per plan it prints each solver's plan at every limit and
-// when it proved the optimum; per limit and size, on how many plans a peer's plan was
-// better than ours and by how much, the proofs, and the median ratio of the times to a
-// proof; at the end a table of it all. Optima that two solvers prove must agree.
+// counts, if it came within a second past the limit, as the built-in solve promises.
+// Per plan it prints each solver's plan at every limit and when it proved the
+// optimum; per limit and size, on how many plans a peer's plan was better than ours
+// and by how much, the proofs, and the median ratio of the times to a proof; at the
+// end a table of it all. Optima that two solvers prove must agree.
 //
 //   tarnwick_bench_binding [--time-limit 10,20,60] [--sizes 100,200,500] [--seeds 1-10]
 //                          [--keep DIR] [--peers glpsol,cbc] [--peer-cache DIR]
