@@ -220,8 +220,16 @@ public:
         if (!halt) {
             if (SearchProcess* other = c.reportTo ? c.reportTo : c.second && c.second->Started() ? c.second : nullptr)
                 found = ExchangePlans(c, *other);
-            found = RoundNode(c, which, seconds) || found;
-            ImproveBestPlan(c, which);
+            // Where CBC's preprocessing dropped productions it settled, as it does on
+            // most plans of everyday size, passing plans through it costs more than a
+            // search that ends in milliseconds takes: only a search that runs on does.
+            const CbcModel* given = model_;
+            while (given->parentModel()) given = given->parentModel();
+            if (static_cast<size_t>(given->getNumCols()) == c.model->productions.size() ||
+                seconds >= kFrequentStatusAfter) {
+                found = RoundNode(c, which, seconds) || found;
+                ImproveBestPlan(c, which);
+            }
         }
         if (c.reportTo) c.reportTo->Report(c.bound, nodes);
         if (c.second) {
