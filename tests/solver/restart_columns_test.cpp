@@ -124,9 +124,10 @@ TEST(RestartColumns, PlansOfRestartsAndPreprocessedModelsAreWholePlansAndGoBack)
         CbcMain0(mip, data);
         mip.setLogLevel(0);
         // Reduced costs fix productions against a good plan, as a second search has one
-        // from the first: a short solve's.
+        // from the first: a short solve's, cut short by nodes, not by time, so that a
+        // busy machine gives the same plan.
         SolveOptions options;
-        options.timeLimitSeconds = 2;
+        options.nodeLimit = 1000;
         options.secondSearch = false;
         const SolveResult start = Solve(model, options);
         ASSERT_TRUE(start.hasPlan);
