@@ -44,6 +44,9 @@ constexpr double kRoundingShare = 0.1;
 // reports this often cost a third of its time.
 constexpr int kNodesBetweenStatus = 50;
 constexpr double kFrequentStatusAfter = 0.5;
+// When plans start to pass through the model CBC's preprocessing makes: a search that
+// ends in milliseconds is better off without.
+constexpr double kPreprocessedPlansAfter = 0.5;
 
 double Cents(double value) { return std::fabs(value) < 1e13 ? std::round(value * 100) / 100 : value; }
 
@@ -221,12 +224,12 @@ public:
             if (SearchProcess* other = c.reportTo ? c.reportTo : c.second && c.second->Started() ? c.second : nullptr)
                 found = ExchangePlans(c, *other);
             // Where CBC's preprocessing dropped productions it settled, as it does on
-            // most plans of everyday size, passing plans through it costs more than a
-            // search that ends in milliseconds takes: only a search that runs on does.
+            // most plans of everyday size, only a search that runs on rounds its nodes
+            // and improves its plans.
             const CbcModel* given = model_;
             while (given->parentModel()) given = given->parentModel();
             if (static_cast<size_t>(given->getNumCols()) == c.model->productions.size() ||
-                seconds >= kFrequentStatusAfter) {
+                seconds >= kPreprocessedPlansAfter) {
                 found = RoundNode(c, which, seconds) || found;
                 ImproveBestPlan(c, which);
             }
