@@ -88,14 +88,14 @@ private:
     std::shared_ptr<double> last_ = std::make_shared<double>(-HUGE_VAL);
 };
 
-}  // namespace
-
 struct ModelCase {
     const char* name;
     uint32_t seed;
     tarnwick::testing::Margins margins;
     bool preprocessed;
 };
+
+}  // namespace
 
 // Where materials bind, CBC's search soon restarts on the productions reduced costs
 // leave open; where productions lose money, its preprocessing drops them, settled at
@@ -124,8 +124,8 @@ TEST(RestartColumns, PlansOfRestartsAndPreprocessedModelsAreWholePlansAndGoBack)
         CbcMain0(mip, data);
         mip.setLogLevel(0);
         // Reduced costs fix productions against a good plan, as a second search has one
-        // from the first: a short solve's, cut short by nodes, not by time, so that a
-        // busy machine gives the same plan.
+        // from the first: a short solve's, cut short by nodes, not by time, which a busy
+        // machine slows but does not cut short.
         SolveOptions options;
         options.nodeLimit = 1000;
         options.secondSearch = false;
