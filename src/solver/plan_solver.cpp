@@ -18,6 +18,7 @@
 #include <OsiClpSolverInterface.hpp>
 
 #include "solver/conflict.h"
+#include "solver/neighbourhood.h"
 #include "solver/ranging.h"
 #include "solver/relaxation.h"
 #include "solver/restart_columns.h"
@@ -47,6 +48,11 @@ constexpr double kFrequentStatusAfter = 0.5;
 // When plans start to pass through the model CBC's preprocessing makes: a search that
 // ends in milliseconds is better off without.
 constexpr double kPreprocessedPlansAfter = 0.5;
+// The second search gives this share of its time, once it has run a second, to
+// neighbourhoods of the best plan, each searched for at most kNeighbourhoodSeconds.
+constexpr double kNeighbourhoodShare = 0.5;
+constexpr double kNeighbourhoodSeconds = 0.5;
+constexpr double kNeighbourhoodsAfter = 1.0;
 
 double Cents(double value) { return std::fabs(value) < 1e13 ? std::round(value * 100) / 100 : value; }
 
@@ -125,6 +131,9 @@ struct SearchControl {
     bool leanOver = false;          // it did
     long long earlierNodes = 0;     // the nodes of the search that gave way
     const std::vector<double>* prices = nullptr;  // the materials' shadow prices, or empty
+    // The relaxation's numbers to make and reduced costs, for the second search.
+    const std::vector<double>* relaxedPlan = nullptr;
+    const std::vector<double>* reducedCosts = nullptr;
     double improvedFrom = -HUGE_VAL;  // the profit of the last plan of the search's that was improved
     double handedOver = -HUGE_VAL;    // the profit of the last plan handed to the search
     // The best plan known, whoever found it, in the model's terms; it may be better
@@ -134,6 +143,8 @@ struct SearchControl {
     unsigned offerSeen = 0;             // the version of the other search's offer last taken
     double offered = -HUGE_VAL;         // the profit of the last plan offered to it
     double roundingSeconds = 0;         // spent rounding nodes' relaxations so far
+    std::unique_ptr<NeighbourhoodSearch> neighbourhoods;  // in the second search
+    double neighbourhoodSeconds = 0;    // spent on them so far
     // The second search, seen from the first: started once the first has run until
     // `secondAt`, from the model as loaded, `root`. `secondEnded` once it has proved
     // the optimum, or that there is no plan, and so ended the first.
@@ -231,6 +242,7 @@ public:
             if (static_cast<size_t>(given->getNumCols()) == c.model->productions.size() ||
                 seconds >= kPreprocessedPlansAfter) {
                 found = RoundNode(c, which, seconds) || found;
+                found = SearchNeighbourhood(c, which, seconds) || found;
                 ImproveBestPlan(c, which);
             }
         }
@@ -331,6 +343,22 @@ private:
         const bool better = !plan.empty() && KeepBest(c, ImprovedPlan(*c.model, plan, *c.prices, deadline));
         c.roundingSeconds += Since(began);
         return better;
+    }
+
+    // Between nodes, within the share of the second search's time, where a plan
+    // found is handed to the search at once.
+    bool SearchNeighbourhood(SearchControl& c, CbcEvent which, double seconds) {
+        if (!c.neighbourhoods || which != treeStatus || c.bestPlan.empty() || seconds < kNeighbourhoodsAfter ||
+            c.neighbourhoodSeconds > kNeighbourhoodShare * (seconds - kNeighbourhoodsAfter))
+            return false;
+        double budget = kNeighbourhoodSeconds;
+        if (c.options->timeLimitSeconds > 0) budget = std::min(budget, c.options->timeLimitSeconds - seconds);
+        if (budget <= 0) return false;
+        const auto began = Clock::now();
+        std::vector<int> plan = c.neighbourhoods->Improve(
+            c.bestPlan, began + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(budget)));
+        c.neighbourhoodSeconds += Since(began);
+        return !plan.empty() && KeepBest(c, std::move(plan));
     }
 
     SearchControl* control_;
@@ -440,6 +468,9 @@ void RunSecondSearch(const SearchControl& first, std::vector<int> startingPlan, 
     control.startingPlan = std::move(startingPlan);
     control.cuts = true;
     control.reportTo = &self;
+    if (first.relaxedPlan && first.reducedCosts)
+        control.neighbourhoods = std::make_unique<NeighbourhoodSearch>(*first.model, *first.relaxedPlan,
+                                                                       *first.reducedCosts, 1);
     CbcModel mip(*first.root);
     RunBranchAndCut(mip, control);
     SearchProcess::Outcome outcome = SearchProcess::Outcome::Stopped;
@@ -576,6 +607,8 @@ SolveResult Solve(const PlanModel& model, const SolveOptions& options, CancelTok
         control.start = start;
         control.bound = relaxation.profit;
         control.prices = &relaxation.materials;
+        control.relaxedPlan = &relaxation.plan;
+        control.reducedCosts = &relaxation.productions;
         // The better of two quick plans starts the search, so that one stopped early
         // still has a plan and the search prunes by its profit from the first node.
         // Rounding the relaxation wins by far where materials bind; the search's

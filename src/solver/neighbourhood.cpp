@@ -1,0 +1,171 @@
+// SPDX-License-Identifier: MIT
+#include "solver/neighbourhood.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <CbcModel.hpp>
+#include <CoinPackedMatrix.hpp>
+#include <OsiClpSolverInterface.hpp>
+
+#include "solver/rounded_plan.h"
+
+namespace tarnwick::solver {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Neighbourhoods start at this many free productions and grow while each is searched
+// to its end well inside the node limit, shrink while it is not.
+constexpr size_t kFirstFree = 30;
+constexpr size_t kFewestFree = 8;
+constexpr int kNodesEach = 400;
+// Every third neighbourhood is the core of the plan: the productions the relaxation
+// prices closest to break-even, searched longer, as long as the deadline allows. It
+// starts at kFirstCore productions and grows by two each time it is searched to its
+// end; searched in vain, it waits for a new plan.
+constexpr size_t kCoreEvery = 3;
+constexpr size_t kFirstCore = 26;
+constexpr int kCoreNodes = 20000;
+
+}  // namespace
+
+NeighbourhoodSearch::NeighbourhoodSearch(const PlanModel& model, std::vector<double> relaxed,
+                                         std::vector<double> reducedCosts, uint32_t seed)
+    : model_(model),
+      relaxed_(std::move(relaxed)),
+      reducedCosts_(std::move(reducedCosts)),
+      random_(seed),
+      free_(std::min(kFirstFree, model.productions.size())),
+      coreFree_(std::min(kFirstCore, model.productions.size())) {
+    const size_t n = model_.productions.size();
+    if (relaxed_.size() != n) relaxed_.clear();
+    if (reducedCosts_.size() != n) reducedCosts_.assign(n, 0.0);
+}
+
+// The productions the relaxation prices closest to break-even go first, each drawn
+// with some noise so that neighbourhoods differ; every other neighbourhood first
+// takes those whose number the relaxation would change.
+std::vector<size_t> NeighbourhoodSearch::ChooseFree(const std::vector<int>& plan) {
+    const size_t n = model_.productions.size();
+    std::vector<size_t> chosen;
+    std::vector<bool> taken(n, false);
+    if (drawn_ % 2 == 0 && !relaxed_.empty()) {
+        std::vector<size_t> apart;
+        for (size_t k = 0; k < n; ++k)
+            if (std::fabs(relaxed_[k] - plan[k]) > 0.5) apart.push_back(k);
+        std::shuffle(apart.begin(), apart.end(), random_);
+        for (size_t k : apart) {
+            if (chosen.size() * 2 >= free_) break;
+            chosen.push_back(k);
+            taken[k] = true;
+        }
+    }
+    std::lognormal_distribution<double> noise(0.0, 1.0);
+    std::vector<std::pair<double, size_t>> ranked;
+    for (size_t k = 0; k < n; ++k) {
+        const ModelProduction& p = model_.productions[k];
+        if (taken[k] || p.minimum == p.maximum) continue;
+        ranked.emplace_back((std::fabs(reducedCosts_[k]) + 1e-3) * noise(random_), k);
+    }
+    const size_t more = std::min(ranked.size(), free_ - std::min(free_, chosen.size()));
+    std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(more), ranked.end());
+    for (size_t i = 0; i < more; ++i) chosen.push_back(ranked[i].second);
+    std::sort(chosen.begin(), chosen.end());
+    return chosen;
+}
+
+bool NeighbourhoodSearch::NextIsCore() const { return drawn_ % kCoreEvery == kCoreEvery - 1; }
+
+std::vector<size_t> NeighbourhoodSearch::CoreFree() const {
+    const size_t n = model_.productions.size();
+    std::vector<std::pair<double, size_t>> ranked;
+    for (size_t k = 0; k < n; ++k)
+        if (model_.productions[k].minimum != model_.productions[k].maximum)
+            ranked.emplace_back(std::fabs(reducedCosts_[k]), k);
+    const size_t take = std::min(ranked.size(), coreFree_);
+    std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(take), ranked.end());
+    std::vector<size_t> chosen;
+    for (size_t i = 0; i < take; ++i) chosen.push_back(ranked[i].second);
+    std::sort(chosen.begin(), chosen.end());
+    return chosen;
+}
+
+std::vector<int> NeighbourhoodSearch::Improve(const std::vector<int>& plan, Clock::time_point deadline) {
+    const size_t n = model_.productions.size(), m = model_.materials.size();
+    const std::optional<double> profit = PlanProfit(model_, plan);
+    if (!profit || n == 0) return {};
+    const bool core = NextIsCore() && plan != coreTriedOn_;
+    const std::vector<size_t> freed = core ? CoreFree() : ChooseFree(plan);
+    ++drawn_;
+    if (freed.empty()) return {};
+    // What the kept productions leave of each material, and earn.
+    std::vector<double> left(m);
+    for (size_t j = 0; j < m; ++j) left[j] = model_.materials[j].available;
+    std::vector<bool> isFree(n, false);
+    for (size_t k : freed) isFree[k] = true;
+    double kept = 0;
+    for (size_t k = 0; k < n; ++k) {
+        if (isFree[k]) continue;
+        kept += model_.productions[k].unitProfit * plan[k];
+        for (const ModelEntry& e : model_.productions[k].entries) left[e.material] -= e.amountPerUnit * plan[k];
+    }
+    // Minimised as a loss, so that the cutoff reads as it is meant.
+    std::vector<int> starts{0}, rows, lengths;
+    std::vector<double> values, lower, upper, loss;
+    for (size_t k : freed) {
+        const ModelProduction& p = model_.productions[k];
+        for (const ModelEntry& e : p.entries) {
+            rows.push_back(e.material);
+            values.push_back(e.amountPerUnit);
+        }
+        lengths.push_back(static_cast<int>(rows.size()) - starts.back());
+        starts.push_back(static_cast<int>(rows.size()));
+        lower.push_back(p.minimum);
+        upper.push_back(p.maximum);
+        loss.push_back(-p.unitProfit);
+    }
+    const int columns = static_cast<int>(freed.size());
+    CoinPackedMatrix matrix(true, static_cast<int>(m), columns, static_cast<CoinBigIndex>(rows.size()),
+                            values.data(), rows.data(), starts.data(), lengths.data());
+    std::vector<double> rowLower(m, -COIN_DBL_MAX), rowUpper(left);
+    // Binary noise of the kept use must not shut out the plan itself.
+    for (size_t j = 0; j < m; ++j) rowUpper[j] += 1e-7 + 1e-12 * std::fabs(model_.materials[j].available);
+    OsiClpSolverInterface lp;
+    lp.messageHandler()->setLogLevel(0);
+    lp.loadProblem(matrix, lower.data(), upper.data(), loss.data(), rowLower.data(), rowUpper.data());
+    for (int c = 0; c < columns; ++c) lp.setInteger(c);
+    const double seconds = std::chrono::duration<double>(deadline - Clock::now()).count();
+    if (seconds <= 0) return {};
+    CbcModel mip(lp);
+    mip.setLogLevel(0);
+    mip.messageHandler()->setLogLevel(0);
+    mip.solver()->messageHandler()->setLogLevel(0);
+    mip.setUseElapsedTime(true);
+    mip.setMaximumSeconds(seconds);
+    mip.setMaximumNodes(core ? kCoreNodes : kNodesEach);
+    mip.setCutoff(-(*profit - kept + 0.005));
+    mip.branchAndBound();
+    const bool searched = mip.status() == 0;
+    const int nodes = mip.getNodeCount();
+    if (core) {
+        coreTriedOn_ = plan;
+        if (searched) {
+            coreFree_ = std::min(n, coreFree_ + 2);
+            coreTriedOn_.clear();
+        }
+    } else if (searched && nodes < kNodesEach / 4) {
+        free_ = std::min(n, free_ + 2);
+    } else if (!searched) {
+        free_ = std::max(std::min(n, kFewestFree), free_ - 2);
+    }
+    const double* best = mip.bestSolution();
+    if (!best) return {};
+    std::vector<int> better = plan;
+    for (int c = 0; c < columns; ++c) better[freed[c]] = static_cast<int>(std::lround(best[c]));
+    const std::optional<double> now = PlanProfit(model_, better);
+    return now && *now > *profit + 0.005 ? better : std::vector<int>{};
+}
+
+}  // namespace tarnwick::solver
