@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <CbcEventHandler.hpp>
 #include <CbcModel.hpp>
 #include <CoinPackedMatrix.hpp>
 #include <OsiClpSolverInterface.hpp>
@@ -22,12 +23,37 @@ constexpr size_t kFirstFree = 30;
 constexpr size_t kFewestFree = 8;
 constexpr int kNodesEach = 400;
 // Every third neighbourhood is the core of the plan: the productions the relaxation
-// prices closest to break-even, searched longer, as long as the deadline allows. It
-// starts at kFirstCore productions and grows by two each time it is searched to its
-// end; searched in vain, it waits for a new plan.
+// prices closest to break-even, searched as long as the deadline allows. The plans
+// that beat ours differ from it in the 20 to 30 productions of least reduced cost.
+// It starts at kFirstCore productions and grows by two each time it is searched to
+// its end.
 constexpr size_t kCoreEvery = 3;
 constexpr size_t kFirstCore = 26;
-constexpr int kCoreNodes = 20000;
+
+// Hands the plans the search of a neighbourhood finds on as it finds them, and stops
+// it when told to.
+class NeighbourhoodEvents : public CbcEventHandler {
+public:
+    NeighbourhoodEvents(const std::vector<int>& plan, const std::vector<size_t>& freed, double kept,
+                        const NeighbourhoodSearch::OnBetter& onBetter)
+        : plan_(plan), freed_(freed), kept_(kept), onBetter_(onBetter) {}
+    CbcEventHandler* clone() const override { return new NeighbourhoodEvents(*this); }
+
+    CbcAction event(CbcEvent which) override {
+        if (which != solution && which != heuristicSolution) return noAction;
+        const double* values = model_->bestSolution();
+        if (!values || model_->getNumCols() != static_cast<int>(freed_.size())) return noAction;
+        std::vector<int> plan = plan_;
+        for (size_t c = 0; c < freed_.size(); ++c) plan[freed_[c]] = static_cast<int>(std::lround(values[c]));
+        return onBetter_(plan, kept_ - model_->getMinimizationObjValue()) ? noAction : stop;
+    }
+
+private:
+    const std::vector<int>& plan_;
+    const std::vector<size_t>& freed_;
+    double kept_;
+    const NeighbourhoodSearch::OnBetter& onBetter_;
+};
 
 }  // namespace
 
@@ -92,11 +118,13 @@ std::vector<size_t> NeighbourhoodSearch::CoreFree() const {
     return chosen;
 }
 
-std::vector<int> NeighbourhoodSearch::Improve(const std::vector<int>& plan, Clock::time_point deadline) {
+std::vector<int> NeighbourhoodSearch::Improve(const std::vector<int>& plan, Clock::time_point deadline,
+                                              const OnBetter& onBetter) {
     const size_t n = model_.productions.size(), m = model_.materials.size();
     const std::optional<double> profit = PlanProfit(model_, plan);
     if (!profit || n == 0) return {};
-    const bool core = NextIsCore() && plan != coreTriedOn_;
+    const bool core = NextIsCore();
+    lastSearched_ = false;
     const std::vector<size_t> freed = core ? CoreFree() : ChooseFree(plan);
     ++drawn_;
     if (freed.empty()) return {};
@@ -144,17 +172,18 @@ std::vector<int> NeighbourhoodSearch::Improve(const std::vector<int>& plan, Cloc
     mip.solver()->messageHandler()->setLogLevel(0);
     mip.setUseElapsedTime(true);
     mip.setMaximumSeconds(seconds);
-    mip.setMaximumNodes(core ? kCoreNodes : kNodesEach);
+    if (!core) mip.setMaximumNodes(kNodesEach);
     mip.setCutoff(-(*profit - kept + 0.005));
+    if (onBetter) {
+        NeighbourhoodEvents events(plan, freed, kept, onBetter);
+        mip.passInEventHandler(&events);
+    }
     mip.branchAndBound();
     const bool searched = mip.status() == 0;
     const int nodes = mip.getNodeCount();
+    lastSearched_ = searched;
     if (core) {
-        coreTriedOn_ = plan;
-        if (searched) {
-            coreFree_ = std::min(n, coreFree_ + 2);
-            coreTriedOn_.clear();
-        }
+        if (searched) coreFree_ = std::min(n, coreFree_ + 2);
     } else if (searched && nodes < kNodesEach / 4) {
         free_ = std::min(n, free_ + 2);
     } else if (!searched) {

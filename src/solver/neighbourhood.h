@@ -2,6 +2,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -21,14 +22,23 @@ public:
     NeighbourhoodSearch(const PlanModel& model, std::vector<double> relaxed, std::vector<double> reducedCosts,
                         uint32_t seed);
 
+    // Called with each better plan as the search of a neighbourhood finds it; false
+    // stops that search.
+    using OnBetter = std::function<bool(const std::vector<int>& plan, double profit)>;
+
     // A better plan than `plan`, which keeps every bound and material, from one
     // neighbourhood of it; empty when that holds none or `deadline` came first.
-    std::vector<int> Improve(const std::vector<int>& plan, std::chrono::steady_clock::time_point deadline);
+    std::vector<int> Improve(const std::vector<int>& plan, std::chrono::steady_clock::time_point deadline,
+                             const OnBetter& onBetter = {});
+
+    // Whether the next neighbourhood is the core, which is worth a longer search;
+    // whether the last one was searched to its end.
+    bool NextIsCore() const;
+    bool LastSearched() const { return lastSearched_; }
 
 private:
     std::vector<size_t> ChooseFree(const std::vector<int>& plan);
     std::vector<size_t> CoreFree() const;
-    bool NextIsCore() const;
 
     const PlanModel& model_;
     std::vector<double> relaxed_;
@@ -37,7 +47,7 @@ private:
     size_t free_;
     size_t drawn_ = 0;  // neighbourhoods searched so far
     size_t coreFree_;
-    std::vector<int> coreTriedOn_;  // the plan whose core was last searched in vain, or empty
+    bool lastSearched_ = false;
 };
 
 }  // namespace tarnwick::solver

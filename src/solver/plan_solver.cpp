@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <sys/resource.h>
 #include <memory>
 #include <string>
 
@@ -48,11 +49,16 @@ constexpr double kFrequentStatusAfter = 0.5;
 // When plans start to pass through the model CBC's preprocessing makes: a search that
 // ends in milliseconds is better off without.
 constexpr double kPreprocessedPlansAfter = 0.5;
-// The second search gives this share of its time, once it has run a second, to
-// neighbourhoods of the best plan, each searched for at most kNeighbourhoodSeconds.
-constexpr double kNeighbourhoodShare = 0.5;
-constexpr double kNeighbourhoodSeconds = 0.5;
+// Where a third core is free, a second search that has run a second starts a search
+// of neighbourhoods of the best plan in a process of its own, at a lower priority, so
+// that on a busy machine it takes what the two searches leave. Its core neighbourhood
+// is searched for kFirstCoreSeconds, twice as long each time it ends in vain, the
+// others for at most kNeighbourhoodSeconds. On two cores the searches' proofs are
+// worth more than its plans.
 constexpr double kNeighbourhoodsAfter = 1.0;
+constexpr int kNeighbourhoodsNice = 5;
+constexpr double kFirstCoreSeconds = 1.0;
+constexpr double kNeighbourhoodSeconds = 0.5;
 
 double Cents(double value) { return std::fabs(value) < 1e13 ? std::round(value * 100) / 100 : value; }
 
@@ -143,8 +149,12 @@ struct SearchControl {
     unsigned offerSeen = 0;             // the version of the other search's offer last taken
     double offered = -HUGE_VAL;         // the profit of the last plan offered to it
     double roundingSeconds = 0;         // spent rounding nodes' relaxations so far
-    std::unique_ptr<NeighbourhoodSearch> neighbourhoods;  // in the second search
-    double neighbourhoodSeconds = 0;    // spent on them so far
+    // The search of neighbourhoods, seen from the second search: started once it has
+    // run until `neighbourhoodsAt`; the plan exchange with it.
+    SearchProcess* neighbourhoods = nullptr;
+    double neighbourhoodsAt = HUGE_VAL;
+    unsigned neighbourhoodSeen = 0;
+    double neighbourhoodOffered = -HUGE_VAL;
     // The second search, seen from the first: started once the first has run until
     // `secondAt`, from the model as loaded, `root`. `secondEnded` once it has proved
     // the optimum, or that there is no plan, and so ended the first.
@@ -168,18 +178,19 @@ bool KeepBest(SearchControl& c, std::vector<int> plan) {
     return true;
 }
 
-// Each search takes the other's best plan, when better than its own, and offers it its own.
-bool ExchangePlans(SearchControl& c, SearchProcess& other) {
+// Each search takes the other's best plan, when better than its own, and offers it
+// its own; `seen` and `offered` keep track of the exchange with that one.
+bool ExchangePlans(SearchControl& c, SearchProcess& other, unsigned& seen, double& offered) {
     bool better = false;
     std::vector<int> plan;
     double profit = 0;
-    if (other.OfferedPlan(plan, profit, c.offerSeen) && profit > c.bestPlanProfit + 0.005) {
-        c.offered = std::max(c.offered, profit);
+    if (other.OfferedPlan(plan, profit, seen) && profit > c.bestPlanProfit + 0.005) {
+        offered = std::max(offered, profit);
         better = KeepBest(c, std::move(plan));
     }
-    if (!c.bestPlan.empty() && c.bestPlanProfit > c.offered + 0.005) {
+    if (!c.bestPlan.empty() && c.bestPlanProfit > offered + 0.005) {
         other.OfferPlan(c.bestPlan, c.bestPlanProfit);
-        c.offered = c.bestPlanProfit;
+        offered = c.bestPlanProfit;
     }
     return better;
 }
@@ -196,6 +207,7 @@ void ReportProgress(const SearchControl& c, double seconds) {
 
 void RunBranchAndCut(CbcModel& mip, SearchControl& control);
 void RunSecondSearch(const SearchControl& first, std::vector<int> startingPlan, SearchProcess& self);
+void RunNeighbourhoods(const SearchControl& second, std::vector<int> plan, SearchProcess& self);
 
 class SearchEvents : public CbcEventHandler {
 public:
@@ -233,7 +245,12 @@ public:
         bool found = false;
         if (!halt) {
             if (SearchProcess* other = c.reportTo ? c.reportTo : c.second && c.second->Started() ? c.second : nullptr)
-                found = ExchangePlans(c, *other);
+                found = ExchangePlans(c, *other, c.offerSeen, c.offered);
+            if (c.neighbourhoods && !c.neighbourhoods->Started() && seconds >= c.neighbourhoodsAt &&
+                !c.bestPlan.empty())
+                StartNeighbourhoods(c);
+            if (c.neighbourhoods && c.neighbourhoods->Started())
+                found = ExchangePlans(c, *c.neighbourhoods, c.neighbourhoodSeen, c.neighbourhoodOffered) || found;
             // Where CBC's preprocessing dropped productions it settled, as it does on
             // most plans of everyday size, only a search that runs on rounds its nodes
             // and improves its plans.
@@ -242,7 +259,6 @@ public:
             if (static_cast<size_t>(given->getNumCols()) == c.model->productions.size() ||
                 seconds >= kPreprocessedPlansAfter) {
                 found = RoundNode(c, which, seconds) || found;
-                found = SearchNeighbourhood(c, which, seconds) || found;
                 ImproveBestPlan(c, which);
             }
         }
@@ -284,6 +300,13 @@ public:
     }
 
 private:
+    void StartNeighbourhoods(SearchControl& c) {
+        const SearchControl& second = c;
+        const std::vector<int> plan = c.bestPlan;
+        c.neighbourhoods->Start([&second, &plan](SearchProcess& self) { RunNeighbourhoods(second, plan, self); });
+        c.neighbourhoodsAt = HUGE_VAL;
+    }
+
     // From the best plan so far, the first search's or the one it started from.
     void StartSecondSearch(SearchControl& c) {
         std::vector<int> plan = c.bestPlan.empty() ? c.startingPlan : c.bestPlan;
@@ -343,22 +366,6 @@ private:
         const bool better = !plan.empty() && KeepBest(c, ImprovedPlan(*c.model, plan, *c.prices, deadline));
         c.roundingSeconds += Since(began);
         return better;
-    }
-
-    // Between nodes, within the share of the second search's time, where a plan
-    // found is handed to the search at once.
-    bool SearchNeighbourhood(SearchControl& c, CbcEvent which, double seconds) {
-        if (!c.neighbourhoods || which != treeStatus || c.bestPlan.empty() || seconds < kNeighbourhoodsAfter ||
-            c.neighbourhoodSeconds > kNeighbourhoodShare * (seconds - kNeighbourhoodsAfter))
-            return false;
-        double budget = kNeighbourhoodSeconds;
-        if (c.options->timeLimitSeconds > 0) budget = std::min(budget, c.options->timeLimitSeconds - seconds);
-        if (budget <= 0) return false;
-        const auto began = Clock::now();
-        std::vector<int> plan = c.neighbourhoods->Improve(
-            c.bestPlan, began + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(budget)));
-        c.neighbourhoodSeconds += Since(began);
-        return !plan.empty() && KeepBest(c, std::move(plan));
     }
 
     SearchControl* control_;
@@ -468,11 +475,19 @@ void RunSecondSearch(const SearchControl& first, std::vector<int> startingPlan, 
     control.startingPlan = std::move(startingPlan);
     control.cuts = true;
     control.reportTo = &self;
-    if (first.relaxedPlan && first.reducedCosts)
-        control.neighbourhoods = std::make_unique<NeighbourhoodSearch>(*first.model, *first.relaxedPlan,
-                                                                       *first.reducedCosts, 1);
+    control.relaxedPlan = first.relaxedPlan;
+    control.reducedCosts = first.reducedCosts;
+    SearchProcess neighbourhoods(first.model->productions.size());
+    if (control.relaxedPlan && control.reducedCosts && SearchProcess::UsableCores() >= 3) {
+        control.neighbourhoods = &neighbourhoods;
+        control.neighbourhoodsAt = kNeighbourhoodsAfter;
+    }
     CbcModel mip(*first.root);
     RunBranchAndCut(mip, control);
+    if (neighbourhoods.Started()) {
+        ExchangePlans(control, neighbourhoods, control.neighbourhoodSeen, control.neighbourhoodOffered);
+        neighbourhoods.Stop(0);
+    }
     SearchProcess::Outcome outcome = SearchProcess::Outcome::Stopped;
     if (!control.stoppedByUs && mip.isProvenOptimal() && mip.bestSolution())
         outcome = SearchProcess::Outcome::Optimal;
@@ -489,9 +504,59 @@ void RunSecondSearch(const SearchControl& first, std::vector<int> startingPlan, 
             if (outcome == SearchProcess::Outcome::Optimal) outcome = SearchProcess::Outcome::Failed;
         }
     }
+    // The neighbourhoods' last plans may not have reached the search.
+    if (outcome == SearchProcess::Outcome::Stopped && !control.bestPlan.empty() &&
+        (plan.empty() || control.bestPlanProfit > profit + 0.005)) {
+        plan = control.bestPlan;
+        profit = control.bestPlanProfit;
+    }
     TakeBound(control.bound, mip);
     self.Report(control.bound, mip.getNodeCount());
     self.Finish(outcome, plan, profit);
+}
+
+// The search of neighbourhoods, in a process of its own beside the second search:
+// from the best plan known, taking the second search's better plans between
+// neighbourhoods and offering it each better plan as soon as it is found. It ends
+// when asked to, or at the time limit.
+void RunNeighbourhoods(const SearchControl& second, std::vector<int> plan, SearchProcess& self) {
+    setpriority(PRIO_PROCESS, 0, kNeighbourhoodsNice);
+    const PlanModel& model = *second.model;
+    const double limit = second.options->timeLimitSeconds;
+    NeighbourhoodSearch search(model, *second.relaxedPlan, *second.reducedCosts, 1);
+    std::optional<double> profit = PlanProfit(model, plan);
+    if (!profit) return;
+    unsigned seen = 0;
+    double coreSeconds = kFirstCoreSeconds;
+    const NeighbourhoodSearch::OnBetter offer = [&](const std::vector<int>& better, double) {
+        if (const std::optional<double> p = PlanProfit(model, better); p && *p > *profit + 0.005) {
+            plan = better;
+            profit = p;
+            self.OfferPlan(plan, *profit);
+        }
+        return !self.StopAsked();
+    };
+    while (!self.StopAsked()) {
+        std::vector<int> offered;
+        double offeredProfit = 0;
+        if (self.OfferedPlan(offered, offeredProfit, seen) && offeredProfit > *profit + 0.005)
+            if (const std::optional<double> p = PlanProfit(model, offered)) {
+                plan = std::move(offered);
+                profit = p;
+            }
+        const bool core = search.NextIsCore();
+        double seconds = core ? coreSeconds : kNeighbourhoodSeconds;
+        if (limit > 0) seconds = std::min(seconds, limit - Since(second.start));
+        if (seconds <= 0) break;
+        // A copy: `offer` moves `plan` on while the neighbourhood's search runs.
+        const std::vector<int> from = plan;
+        const std::vector<int> better = search.Improve(
+            from, Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)),
+            offer);
+        if (!better.empty()) offer(better, 0);
+        if (core && better.empty() && !search.LastSearched()) coreSeconds *= 2;
+    }
+    self.Finish(SearchProcess::Outcome::Stopped, plan, *profit);
 }
 
 // The relaxation with integrality dropped, when solved: its profit, a bound on every

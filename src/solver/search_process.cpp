@@ -42,11 +42,11 @@ static_assert(std::atomic<double>::is_always_lock_free && std::atomic<long long>
                   std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "the shared block needs atomics that work between processes");
 
-bool SearchProcess::HasSpareCore() {
+int SearchProcess::UsableCores() {
     cpu_set_t cores;
     CPU_ZERO(&cores);
-    if (sched_getaffinity(0, sizeof cores, &cores) != 0) return false;
-    return CPU_COUNT(&cores) >= 2;
+    if (sched_getaffinity(0, sizeof cores, &cores) != 0) return 1;
+    return CPU_COUNT(&cores);
 }
 
 SearchProcess::SearchProcess(size_t productions) : productions_(productions) {}
@@ -75,6 +75,7 @@ bool SearchProcess::Start(const std::function<void(SearchProcess&)>& search) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent) _exit(0);
         inSecond_ = true;
+        parent_ = parent;
         try {
             search(*this);
         } catch (...) {
@@ -88,7 +89,11 @@ bool SearchProcess::Start(const std::function<void(SearchProcess&)>& search) {
     return true;
 }
 
-bool SearchProcess::StopAsked() const { return shared_->stop.load(std::memory_order_relaxed); }
+// Also once the process that started this one is gone, should its death signal have
+// been missed.
+bool SearchProcess::StopAsked() const {
+    return shared_->stop.load(std::memory_order_relaxed) || getppid() != parent_;
+}
 
 void SearchProcess::Report(double bound, long long nodes) {
     shared_->bound.store(std::min(bound, shared_->bound.load(std::memory_order_relaxed)), std::memory_order_relaxed);

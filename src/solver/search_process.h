@@ -16,9 +16,10 @@ class SearchProcess {
 public:
     enum class Outcome { Running, Optimal, Infeasible, Stopped, Failed };
 
-    // Whether this process may run on more than one core: on one, a second search
-    // would only halve the speed of the first.
-    static bool HasSpareCore();
+    // How many cores this process may run on; whether that is more than one: on one,
+    // a second search would only halve the speed of the first.
+    static int UsableCores();
+    static bool HasSpareCore() { return UsableCores() >= 2; }
 
     // For plans of `productions` numbers to make; nothing is mapped or forked yet.
     explicit SearchProcess(size_t productions);
@@ -60,6 +61,7 @@ private:
     size_t productions_ = 0;
     pid_t pid_ = 0;
     bool inSecond_ = false;  // this copy of the object lives in the second search
+    pid_t parent_ = 0;       // there: the process that started it
     bool reaped_ = false;
 };
 

@@ -73,7 +73,8 @@ TEST(NeighbourhoodSearch, EachPlanGivenIsBetterAndWholeAndASmallPlanEndsAtItsOpt
         // it; on the large plan a few better plans are enough.
         const int most = c.reachesOptimum ? 60 : 9;
         for (int calls = 0, idle = 0; calls < most && idle < 6; ++calls) {
-            const std::vector<int> next = search.Improve(best, Clock::now() + std::chrono::seconds(5));
+            const auto deadline = Clock::now() + std::chrono::seconds(c.reachesOptimum ? 5 : 1);
+            const std::vector<int> next = search.Improve(best, deadline);
             if (next.empty()) {
                 ++idle;
                 continue;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 #include <chrono>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 
 #include "binding_plan.h"
@@ -89,6 +90,27 @@ void ExpectNoSearchProcessLeft() {
     errno = 0;
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a search process is left behind";
     EXPECT_EQ(errno, ECHILD);
+}
+
+// Makes the test the parent of the processes orphaned under it, so that a process the
+// second search started and did not end itself is seen here.
+void AdoptOrphans() { ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0); }
+
+// Every process under the test has ended, the orphans adopted among them: those
+// killed with their parent are reaped as they end, within two seconds.
+void ExpectNoProcessLeftUnder() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (;;) {
+        errno = 0;
+        const pid_t pid = waitpid(-1, nullptr, WNOHANG);
+        if (pid > 0) continue;
+        if (pid < 0 && errno == ECHILD) return;
+        if (std::chrono::steady_clock::now() >= until) {
+            ADD_FAILURE() << "a search process is left behind";
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 }  // namespace
@@ -409,13 +431,16 @@ TEST(Solve, CancelStopsWithTheBestPlanFound) {
     EXPECT_TRUE(result.hasSensitivity);
 
     // From another thread, as the application's Cancel button does, while a second
-    // search runs too.
+    // search runs too, and the search of neighbourhoods that the second starts after
+    // a second where a third core is free: cancelled, the second is killed at once,
+    // and the neighbourhoods' process must go with it.
     // The second joins at the first event, before the first report.
+    AdoptOrphans();
     CancelToken fromOutside;
     std::atomic<bool> searching{false}, returned{false};
     std::thread canceller([&] {
         while (!searching && !returned) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         fromOutside.Cancel();
     });
     SolveOptions withSecond;
@@ -429,7 +454,7 @@ TEST(Solve, CancelStopsWithTheBestPlanFound) {
     if (SearchProcess::HasSpareCore()) {
         EXPECT_EQ(cancelled.searches, 2);
     }
-    ExpectNoSearchProcessLeft();
+    ExpectNoProcessLeftUnder();
 }
 
 TEST(Solve, ProgressFollowsTheWholeSearch) {
@@ -515,6 +540,9 @@ TEST(Solve, LimitsStopTheSearch) {
 
 TEST(Solve, ATimeLimitBringsTheBestPlanAndABoundInTime) {
     // Materials that bind on 500 productions: proving the optimum takes far longer.
+    // The second search's search of neighbourhoods runs from the first second on,
+    // where a third core is free, and ends with it.
+    AdoptOrphans();
     Plan plan;
     GenerateBindingPlan(plan, 500, 500002);
     const PlanModel model = BuildModel(plan);
@@ -542,7 +570,7 @@ TEST(Solve, ATimeLimitBringsTheBestPlanAndABoundInTime) {
     } else {
         EXPECT_EQ(result.status, SolveStatus::Optimal);
     }
-    ExpectNoSearchProcessLeft();
+    ExpectNoProcessLeftUnder();
 }
 
 TEST(Solve, ASecondSearchOnTheOtherCoreReachesTheSameOptimum) {
