@@ -6,9 +6,8 @@
 
 #include <CbcEventHandler.hpp>
 #include <CbcModel.hpp>
-#include <CoinPackedMatrix.hpp>
-#include <OsiClpSolverInterface.hpp>
 
+#include "solver/relaxation.h"
 #include "solver/rounded_plan.h"
 
 namespace tarnwick::solver {
@@ -34,24 +33,32 @@ constexpr size_t kFirstCore = 26;
 // it when told to.
 class NeighbourhoodEvents : public CbcEventHandler {
 public:
-    NeighbourhoodEvents(const std::vector<int>& plan, const std::vector<size_t>& freed, double kept,
+    NeighbourhoodEvents(const std::vector<int>& plan, const std::vector<size_t>& freed,
                         const NeighbourhoodSearch::OnBetter& onBetter)
-        : plan_(plan), freed_(freed), kept_(kept), onBetter_(onBetter) {}
+        : plan_(plan), freed_(freed), onBetter_(onBetter) {}
     CbcEventHandler* clone() const override { return new NeighbourhoodEvents(*this); }
 
     CbcAction event(CbcEvent which) override {
         if (which != solution && which != heuristicSolution) return noAction;
+        // CBC may report more plans on its way out; once told to stop, none is handed on.
+        if (stopped_) return stop;
         const double* values = model_->bestSolution();
         if (!values || model_->getNumCols() != static_cast<int>(freed_.size())) return noAction;
+        // The same plan may be reported twice, once by the heuristic that found it.
+        const double objective = model_->getObjValue();
+        if (objective >= handedOn_ - 1e-7) return noAction;
+        handedOn_ = objective;
         std::vector<int> plan = plan_;
         for (size_t c = 0; c < freed_.size(); ++c) plan[freed_[c]] = static_cast<int>(std::lround(values[c]));
-        return onBetter_(plan, kept_ - model_->getMinimizationObjValue()) ? noAction : stop;
+        stopped_ = !onBetter_(plan);
+        return stopped_ ? stop : noAction;
     }
 
 private:
+    bool stopped_ = false;
+    double handedOn_ = HUGE_VAL;  // the objective of the last plan handed on
     const std::vector<int>& plan_;
     const std::vector<size_t>& freed_;
-    double kept_;
     const NeighbourhoodSearch::OnBetter& onBetter_;
 };
 
@@ -139,31 +146,23 @@ std::vector<int> NeighbourhoodSearch::Improve(const std::vector<int>& plan, Cloc
         kept += model_.productions[k].unitProfit * plan[k];
         for (const ModelEntry& e : model_.productions[k].entries) left[e.material] -= e.amountPerUnit * plan[k];
     }
-    // Minimised as a loss, so that the cutoff reads as it is meant.
-    std::vector<int> starts{0}, rows, lengths;
-    std::vector<double> values, lower, upper, loss;
-    for (size_t k : freed) {
-        const ModelProduction& p = model_.productions[k];
-        for (const ModelEntry& e : p.entries) {
-            rows.push_back(e.material);
-            values.push_back(e.amountPerUnit);
-        }
-        lengths.push_back(static_cast<int>(rows.size()) - starts.back());
-        starts.push_back(static_cast<int>(rows.size()));
-        lower.push_back(p.minimum);
-        upper.push_back(p.maximum);
-        loss.push_back(-p.unitProfit);
-    }
+    // The free productions alone, with what the kept ones leave of each material; binary
+    // noise of the kept use must not shut out the plan itself.
+    PlanModel part;
+    for (size_t k : freed) part.productions.push_back(model_.productions[k]);
+    part.materials = model_.materials;
+    for (size_t j = 0; j < m; ++j)
+        part.materials[j].available = left[j] + 1e-7 + 1e-12 * std::fabs(model_.materials[j].available);
     const int columns = static_cast<int>(freed.size());
-    CoinPackedMatrix matrix(true, static_cast<int>(m), columns, static_cast<CoinBigIndex>(rows.size()),
-                            values.data(), rows.data(), starts.data(), lengths.data());
-    std::vector<double> rowLower(m, -COIN_DBL_MAX), rowUpper(left);
-    // Binary noise of the kept use must not shut out the plan itself.
-    for (size_t j = 0; j < m; ++j) rowUpper[j] += 1e-7 + 1e-12 * std::fabs(model_.materials[j].available);
     OsiClpSolverInterface lp;
-    lp.messageHandler()->setLogLevel(0);
-    lp.loadProblem(matrix, lower.data(), upper.data(), loss.data(), rowLower.data(), rowUpper.data());
-    for (int c = 0; c < columns; ++c) lp.setInteger(c);
+    LoadRelaxation(part, lp);
+    // Minimised as a loss: CBC searches a maximised model on a path of its own, and a
+    // poorer one here.
+    for (int c = 0; c < columns; ++c) {
+        lp.setObjCoeff(c, -part.productions[c].unitProfit);
+        lp.setInteger(c);
+    }
+    lp.setObjSense(1.0);
     const double seconds = std::chrono::duration<double>(deadline - Clock::now()).count();
     if (seconds <= 0) return {};
     CbcModel mip(lp);
@@ -175,7 +174,7 @@ std::vector<int> NeighbourhoodSearch::Improve(const std::vector<int>& plan, Cloc
     if (!core) mip.setMaximumNodes(kNodesEach);
     mip.setCutoff(-(*profit - kept + 0.005));
     if (onBetter) {
-        NeighbourhoodEvents events(plan, freed, kept, onBetter);
+        NeighbourhoodEvents events(plan, freed, onBetter);
         mip.passInEventHandler(&events);
     }
     mip.branchAndBound();

@@ -24,7 +24,7 @@ public:
 
     // Called with each better plan as the search of a neighbourhood finds it; false
     // stops that search.
-    using OnBetter = std::function<bool(const std::vector<int>& plan, double profit)>;
+    using OnBetter = std::function<bool(const std::vector<int>& plan)>;
 
     // A better plan than `plan`, which keeps every bound and material, from one
     // neighbourhood of it; empty when that holds none or `deadline` came first.

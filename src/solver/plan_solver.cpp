@@ -5,9 +5,9 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
-#include <sys/resource.h>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 
 #include <CbcCompareBase.hpp>
 #include <CbcEventHandler.hpp>
@@ -528,7 +528,7 @@ void RunNeighbourhoods(const SearchControl& second, std::vector<int> plan, Searc
     if (!profit) return;
     unsigned seen = 0;
     double coreSeconds = kFirstCoreSeconds;
-    const NeighbourhoodSearch::OnBetter offer = [&](const std::vector<int>& better, double) {
+    const NeighbourhoodSearch::OnBetter offer = [&](const std::vector<int>& better) {
         if (const std::optional<double> p = PlanProfit(model, better); p && *p > *profit + 0.005) {
             plan = better;
             profit = p;
@@ -553,7 +553,7 @@ void RunNeighbourhoods(const SearchControl& second, std::vector<int> plan, Searc
         const std::vector<int> better = search.Improve(
             from, Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)),
             offer);
-        if (!better.empty()) offer(better, 0);
+        if (!better.empty()) offer(better);
         if (core && better.empty() && !search.LastSearched()) coreSeconds *= 2;
     }
     self.Finish(SearchProcess::Outcome::Stopped, plan, *profit);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -110,4 +111,40 @@ TEST(NeighbourhoodSearch, NothingForAPlanThatBreaksALimitOrWhenTimeIsUp) {
     EXPECT_TRUE(search.Improve(Minimums(model), Clock::now()).empty());
     // Still searching afterwards.
     EXPECT_FALSE(search.Improve(Minimums(model), Clock::now() + std::chrono::seconds(5)).empty());
+}
+
+// The search of one neighbourhood hands on each better plan as it finds it, and stops
+// at once when told to; the plan it returns is the last of those, or one as good.
+TEST(NeighbourhoodSearch, HandsOnEachBetterPlanAsFoundAndStopsWhenTold) {
+    Plan plan;
+    tarnwick::testing::GenerateBindingPlan(plan, 200, 200006, tarnwick::testing::Margins::Tied);
+    const PlanModel model = BuildModel(plan);
+    const Relaxed relaxed = SolveRelaxation(model);
+    const std::vector<int> start = Minimums(model);
+    const double startProfit = *PlanProfit(model, start);
+    for (const bool goOn : {true, false}) {
+        SCOPED_TRACE(goOn ? "going on" : "stopped at the first");
+        NeighbourhoodSearch search(model, relaxed.plan, relaxed.reducedCosts, 3);
+        std::vector<double> handedOn;
+        std::vector<int> last;
+        const auto began = Clock::now();
+        const std::vector<int> better =
+            search.Improve(start, began + std::chrono::seconds(20), [&](const std::vector<int>& found) {
+                const std::optional<double> profit = PlanProfit(model, found);
+                EXPECT_TRUE(profit) << "a plan that breaks a bound or a material";
+                handedOn.push_back(profit.value_or(-HUGE_VAL));
+                last = found;
+                return goOn;
+            });
+        ASSERT_FALSE(handedOn.empty());
+        EXPECT_GT(handedOn.front(), startProfit + 0.005);
+        for (size_t i = 1; i < handedOn.size(); ++i) EXPECT_GT(handedOn[i], handedOn[i - 1]);
+        if (goOn) {
+            EXPECT_EQ(better, last);
+        } else {
+            EXPECT_EQ(handedOn.size(), 1u);
+            EXPECT_GE(PlanProfit(model, better).value_or(-HUGE_VAL), handedOn.back());
+            EXPECT_LT(std::chrono::duration<double>(Clock::now() - began).count(), 5);
+        }
+    }
 }
