@@ -16,7 +16,8 @@
 //
 //   tarnwick_bench_binding [--time-limit 10,20,60] [--sizes 100,200,500] [--seeds 1-10]
 //                          [--keep DIR] [--peers glpsol,cbc] [--peer-cache DIR]
-//                          [--each-limit] [--one-search] [--only-peers] [benchmark flags]
+//                          [--each-limit] [--one-search] [--no-neighbourhoods] [--only-peers]
+//                          [benchmark flags]
 //
 // Seed s gives the plan of seed s + 1000 x size; seeds 1, 4, 7, ... give plans of wide
 // margins, 2, 5, 8, ... narrow ones, 3, 6, 9, ... margins tied to what a unit uses.
@@ -34,6 +35,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <spawn.h>
@@ -63,6 +65,7 @@ struct Settings {
     bool eachLimit = false;
     bool onlyPeers = false;  // --only-peers fills the peer cache without the built-in solve
     bool secondSearch = true;  // --one-search turns the built-in solve's second search off
+    bool neighbourhoods = true;  // --no-neighbourhoods turns its search of neighbourhoods off
     double Longest() const { return *std::max_element(limits.begin(), limits.end()); }
 };
 
@@ -181,6 +184,7 @@ Run SolveBuiltIn(const solver::PlanModel& model, double limit) {
     solver::SolveOptions options;
     options.timeLimitSeconds = limit;
     options.secondSearch = Options().secondSearch;
+    if (!Options().neighbourhoods) options.neighbourhoodCores = std::numeric_limits<int>::max();
     Run run;
     run.limit = limit;
     options.progress = [&run](const solver::SolveProgress& p) {
@@ -567,6 +571,8 @@ int main(int argc, char** argv) {
             settings.eachLimit = true;
         } else if (arg == "--one-search") {
             settings.secondSearch = false;
+        } else if (arg == "--no-neighbourhoods") {
+            settings.neighbourhoods = false;
         } else {
             rest.push_back(argv[i]);
         }
@@ -577,7 +583,8 @@ int main(int argc, char** argv) {
         settings.sizes.empty()) {
         std::fprintf(stderr,
                      "usage: %s [--time-limit 10,20,60] [--sizes 100,200,500] [--seeds 1-10] [--keep DIR]"
-                     " [--peers glpsol,cbc] [--peer-cache DIR] [--each-limit] [--one-search] [--only-peers]\n",
+                     " [--peers glpsol,cbc] [--peer-cache DIR] [--each-limit] [--one-search] [--no-neighbourhoods]"
+                     " [--only-peers]\n",
                      argv[0]);
         return 2;
     }

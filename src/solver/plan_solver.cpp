@@ -49,13 +49,10 @@ constexpr double kFrequentStatusAfter = 0.5;
 // When plans start to pass through the model CBC's preprocessing makes: a search that
 // ends in milliseconds is better off without.
 constexpr double kPreprocessedPlansAfter = 0.5;
-// Where a third core is free, a second search that has run a second starts a search
-// of neighbourhoods of the best plan in a process of its own, at a lower priority, so
-// that on a busy machine it takes what the two searches leave. Its core neighbourhood
-// is searched for kFirstCoreSeconds, twice as long each time it ends in vain, the
-// others for at most kNeighbourhoodSeconds. On two cores the searches' proofs are
-// worth more than its plans.
-constexpr double kNeighbourhoodsAfter = 1.0;
+// The search of neighbourhoods runs at a lower priority, so that on a busy machine it
+// takes what the two searches leave. Its core neighbourhood is searched for
+// kFirstCoreSeconds, twice as long each time it ends in vain, the others for at most
+// kNeighbourhoodSeconds.
 constexpr int kNeighbourhoodsNice = 5;
 constexpr double kFirstCoreSeconds = 1.0;
 constexpr double kNeighbourhoodSeconds = 0.5;
@@ -478,9 +475,9 @@ void RunSecondSearch(const SearchControl& first, std::vector<int> startingPlan, 
     control.relaxedPlan = first.relaxedPlan;
     control.reducedCosts = first.reducedCosts;
     SearchProcess neighbourhoods(first.model->productions.size());
-    if (control.relaxedPlan && control.reducedCosts && SearchProcess::UsableCores() >= 3) {
+    if (control.relaxedPlan && control.reducedCosts && SearchProcess::UsableCores() >= options.neighbourhoodCores) {
         control.neighbourhoods = &neighbourhoods;
-        control.neighbourhoodsAt = kNeighbourhoodsAfter;
+        control.neighbourhoodsAt = options.neighbourhoodsAfterSeconds;
     }
     CbcModel mip(*first.root);
     RunBranchAndCut(mip, control);

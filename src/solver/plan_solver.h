@@ -40,6 +40,12 @@ struct SolveOptions {
     // one search runs.
     bool secondSearch = true;
     double secondSearchAfterSeconds = 0.5;
+    // Where the machine has `neighbourhoodCores` cores or more, the second search is
+    // joined after `neighbourhoodsAfterSeconds` by a search of neighbourhoods of the
+    // best plan, in a third process at a lower priority. On fewer, the two searches'
+    // proofs are worth more than its plans.
+    int neighbourhoodCores = 3;
+    double neighbourhoodsAfterSeconds = 1.0;
     // Called on the solving thread, at most about ten times a second and whenever a
     // better plan is found. Keep it short; it must not touch the plan.
     std::function<void(const SolveProgress&)> progress;
