@@ -23,11 +23,18 @@ constexpr size_t kFewestFree = 8;
 constexpr int kNodesEach = 400;
 // Every third neighbourhood is the core of the plan: the productions the relaxation
 // prices closest to break-even, searched as long as the deadline allows. The plans
-// that beat ours differ from it in the 20 to 30 productions of least reduced cost.
+// that beat ours differ from it mostly in the 20 to 30 productions of least reduced
+// cost.
 // It starts at kFirstCore productions and grows by two each time it is searched to
 // its end.
 constexpr size_t kCoreEvery = 3;
 constexpr size_t kFirstCore = 26;
+
+// `plan` with the free productions at the numbers of a plan of the neighbourhood.
+std::vector<int> WithFreed(std::vector<int> plan, const std::vector<size_t>& freed, const double* values) {
+    for (size_t c = 0; c < freed.size(); ++c) plan[freed[c]] = static_cast<int>(std::lround(values[c]));
+    return plan;
+}
 
 // Hands the plans the search of a neighbourhood finds on as it finds them, and stops
 // it when told to.
@@ -48,9 +55,7 @@ public:
         const double objective = model_->getObjValue();
         if (objective >= handedOn_ - 1e-7) return noAction;
         handedOn_ = objective;
-        std::vector<int> plan = plan_;
-        for (size_t c = 0; c < freed_.size(); ++c) plan[freed_[c]] = static_cast<int>(std::lround(values[c]));
-        stopped_ = !onBetter_(plan);
+        stopped_ = !onBetter_(WithFreed(plan_, freed_, values));
         return stopped_ ? stop : noAction;
     }
 
@@ -190,8 +195,7 @@ std::vector<int> NeighbourhoodSearch::Improve(const std::vector<int>& plan, Cloc
     }
     const double* best = mip.bestSolution();
     if (!best) return {};
-    std::vector<int> better = plan;
-    for (int c = 0; c < columns; ++c) better[freed[c]] = static_cast<int>(std::lround(best[c]));
+    std::vector<int> better = WithFreed(plan, freed, best);
     const std::optional<double> now = PlanProfit(model_, better);
     return now && *now > *profit + 0.005 ? better : std::vector<int>{};
 }

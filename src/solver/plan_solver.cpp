@@ -298,9 +298,7 @@ public:
 
 private:
     void StartNeighbourhoods(SearchControl& c) {
-        const SearchControl& second = c;
-        const std::vector<int> plan = c.bestPlan;
-        c.neighbourhoods->Start([&second, &plan](SearchProcess& self) { RunNeighbourhoods(second, plan, self); });
+        c.neighbourhoods->Start([&c](SearchProcess& self) { RunNeighbourhoods(c, c.bestPlan, self); });
         c.neighbourhoodsAt = HUGE_VAL;
     }
 

@@ -89,10 +89,10 @@ bool SearchProcess::Start(const std::function<void(SearchProcess&)>& search) {
     return true;
 }
 
-// Also once the process that started this one is gone, should its death signal have
-// been missed.
+// In a search process, also once the process that started it is gone, should its
+// death signal have been missed.
 bool SearchProcess::StopAsked() const {
-    return shared_->stop.load(std::memory_order_relaxed) || getppid() != parent_;
+    return shared_->stop.load(std::memory_order_relaxed) || (inSecond_ && getppid() != parent_);
 }
 
 void SearchProcess::Report(double bound, long long nodes) {
