@@ -53,6 +53,7 @@ constexpr double kPreprocessedPlansAfter = 0.5;
 // takes what the two searches leave. Its core neighbourhood is searched for
 // kFirstCoreSeconds, twice as long each time it ends in vain, the others for at most
 // kNeighbourhoodSeconds.
+// The depth-first search runs at the same priority.
 constexpr int kNeighbourhoodsNice = 5;
 constexpr double kFirstCoreSeconds = 1.0;
 constexpr double kNeighbourhoodSeconds = 0.5;
@@ -126,6 +127,7 @@ struct SearchControl {
     double bestProfit = 0;        // of the best plan the search reported, when hasPlan
     std::vector<int> startingPlan;  // the search starts from it, when not empty
     bool cuts = false;              // whether this search adds cuts
+    bool depthFirst = false;        // deepest node first, down branch first, rather than NodeOrder
     // When a search without cuts gives way to one with them: seconds since the start,
     // or processor seconds from `processorStart`.
     double leanUntil = HUGE_VAL;
@@ -152,9 +154,15 @@ struct SearchControl {
     double neighbourhoodsAt = HUGE_VAL;
     unsigned neighbourhoodSeen = 0;
     double neighbourhoodOffered = -HUGE_VAL;
+    // The depth-first search, seen from the second search: started with the
+    // neighbourhoods, when there are cores for it.
+    SearchProcess* depthFirstSearch = nullptr;
+    unsigned depthFirstSeen = 0;
+    double depthFirstOffered = -HUGE_VAL;
     // The second search, seen from the first: started once the first has run until
-    // `secondAt`, from the model as loaded, `root`. `secondEnded` once it has proved
-    // the optimum, or that there is no plan, and so ended the first.
+    // `secondAt`, from the model as loaded, `root`, which the second passes on to its
+    // depth-first search. `secondEnded` once it has proved the optimum, or that there
+    // is no plan, and so ended the first.
     SearchProcess* second = nullptr;
     double secondAt = HUGE_VAL;
     const OsiClpSolverInterface* root = nullptr;
@@ -205,6 +213,7 @@ void ReportProgress(const SearchControl& c, double seconds) {
 void RunBranchAndCut(CbcModel& mip, SearchControl& control);
 void RunSecondSearch(const SearchControl& first, std::vector<int> startingPlan, SearchProcess& self);
 void RunNeighbourhoods(const SearchControl& second, std::vector<int> plan, SearchProcess& self);
+void RunDepthFirst(const SearchControl& second, std::vector<int> plan, SearchProcess& self);
 
 class SearchEvents : public CbcEventHandler {
 public:
@@ -222,7 +231,7 @@ public:
         // its parent: the same search carried on, whose bound holds for every better
         // plan and whose nodes add to those of its parents. Most of a long search may
         // run there.
-        if (model_->parentModel() && model_ != ordered_) {
+        if (model_->parentModel() && model_ != ordered_ && !c.depthFirst) {
             // CBC gives its restart an order of its own; ours serves there too.
             ordered_ = model_;
             NodeOrder order;
@@ -248,6 +257,8 @@ public:
                 StartNeighbourhoods(c);
             if (c.neighbourhoods && c.neighbourhoods->Started())
                 found = ExchangePlans(c, *c.neighbourhoods, c.neighbourhoodSeen, c.neighbourhoodOffered) || found;
+            if (c.depthFirstSearch && c.depthFirstSearch->Started())
+                found = ExchangePlans(c, *c.depthFirstSearch, c.depthFirstSeen, c.depthFirstOffered) || found;
             // Where CBC's preprocessing dropped productions it settled, as it does on
             // most plans of everyday size, only a search that runs on rounds its nodes
             // and improves its plans.
@@ -299,6 +310,8 @@ public:
 private:
     void StartNeighbourhoods(SearchControl& c) {
         c.neighbourhoods->Start([&c](SearchProcess& self) { RunNeighbourhoods(c, c.bestPlan, self); });
+        if (c.depthFirstSearch)
+            c.depthFirstSearch->Start([&c](SearchProcess& self) { RunDepthFirst(c, c.bestPlan, self); });
         c.neighbourhoodsAt = HUGE_VAL;
     }
 
@@ -423,7 +436,7 @@ void RunBranchAndCut(CbcModel& mip, SearchControl& control) {
     CbcMain0(mip, data);
     mip.setLogLevel(0);
     NodeOrder order;
-    mip.setNodeComparison(order);
+    if (!control.depthFirst) mip.setNodeComparison(order);
     if (const std::vector<int>& start = control.startingPlan; !start.empty()) {
         std::vector<std::pair<std::string, double>> named;
         for (size_t k = 0; k < start.size(); ++k)
@@ -438,6 +451,8 @@ void RunBranchAndCut(CbcModel& mip, SearchControl& control) {
     // The second search dives from its nodes for plans, as the cbc program does: on
     // plans whose margins follow what a unit uses, that finds the better ones.
     if (control.reportTo) args.insert(args.end(), {"-DivingCoefficient", "on"});
+    // Down first keeps a node's rounding within the materials.
+    if (control.depthFirst) args.insert(args.end(), {"-nodeStrategy", "downdepth"});
     // CBC keeps both limits as ints.
     constexpr long long kMostCbcTakes = 2147483647;
     if (options.nodeLimit > 0)
@@ -473,15 +488,22 @@ void RunSecondSearch(const SearchControl& first, std::vector<int> startingPlan, 
     control.relaxedPlan = first.relaxedPlan;
     control.reducedCosts = first.reducedCosts;
     SearchProcess neighbourhoods(first.model->productions.size());
+    SearchProcess depthFirst(first.model->productions.size());
     if (control.relaxedPlan && control.reducedCosts && SearchProcess::UsableCores() >= options.neighbourhoodCores) {
         control.neighbourhoods = &neighbourhoods;
         control.neighbourhoodsAt = options.neighbourhoodsAfterSeconds;
+        control.root = first.root;
+        if (SearchProcess::UsableCores() >= options.depthFirstCores) control.depthFirstSearch = &depthFirst;
     }
     CbcModel mip(*first.root);
     RunBranchAndCut(mip, control);
     if (neighbourhoods.Started()) {
         ExchangePlans(control, neighbourhoods, control.neighbourhoodSeen, control.neighbourhoodOffered);
         neighbourhoods.Stop(0);
+    }
+    if (depthFirst.Started()) {
+        ExchangePlans(control, depthFirst, control.depthFirstSeen, control.depthFirstOffered);
+        depthFirst.Stop(0);
     }
     SearchProcess::Outcome outcome = SearchProcess::Outcome::Stopped;
     if (!control.stoppedByUs && mip.isProvenOptimal() && mip.bestSolution())
@@ -499,7 +521,8 @@ void RunSecondSearch(const SearchControl& first, std::vector<int> startingPlan, 
             if (outcome == SearchProcess::Outcome::Optimal) outcome = SearchProcess::Outcome::Failed;
         }
     }
-    // The neighbourhoods' last plans may not have reached the search.
+    // The last plans of the neighbourhoods and the depth-first search may not have
+    // reached the search.
     if (outcome == SearchProcess::Outcome::Stopped && !control.bestPlan.empty() &&
         (plan.empty() || control.bestPlanProfit > profit + 0.005)) {
         plan = control.bestPlan;
@@ -552,6 +575,33 @@ void RunNeighbourhoods(const SearchControl& second, std::vector<int> plan, Searc
         if (core && better.empty() && !search.LastSearched()) coreSeconds *= 2;
     }
     self.Finish(SearchProcess::Outcome::Stopped, plan, *profit);
+}
+
+// The depth-first search, in a process of its own beside the second search: the
+// whole plan without cuts, from the best plan known, rounding its nodes and
+// exchanging plans with the second search as that does with the first. It ends when
+// asked to, or at the time limit; its proof, if it ever has one, is not waited for.
+void RunDepthFirst(const SearchControl& second, std::vector<int> plan, SearchProcess& self) {
+    setpriority(PRIO_PROCESS, 0, kNeighbourhoodsNice);
+    SolveOptions options = *second.options;
+    options.progress = nullptr;
+    SearchControl control;
+    control.model = second.model;
+    control.options = &options;
+    control.start = second.start;
+    control.bound = second.bound;
+    control.prices = second.prices;
+    KeepBest(control, plan);
+    control.startingPlan = std::move(plan);
+    control.depthFirst = true;
+    control.reportTo = &self;
+    CbcModel mip(*second.root);
+    RunBranchAndCut(mip, control);
+    if (const double* solution = mip.bestSolution())
+        KeepBest(control, WholeNumbers(solution, second.model->productions.size()));
+    if (control.bestPlanProfit > control.offered + 0.005) self.OfferPlan(control.bestPlan, control.bestPlanProfit);
+    if (!control.bestPlan.empty())
+        self.Finish(SearchProcess::Outcome::Stopped, control.bestPlan, control.bestPlanProfit);
 }
 
 // The relaxation with integrality dropped, when solved: its profit, a bound on every

@@ -46,6 +46,10 @@ struct SolveOptions {
     // proofs are worth more than its plans.
     int neighbourhoodCores = 3;
     double neighbourhoodsAfterSeconds = 1.0;
+    // Where it has `depthFirstCores` or more, a depth-first search of the whole plan
+    // joins the neighbourhoods, in a fourth process at the same priority: rounded, its
+    // deep nodes give plans that best bound first meets late or never.
+    int depthFirstCores = 4;
     // Called on the solving thread, at most about ten times a second and whenever a
     // better plan is found. Keep it short; it must not touch the plan.
     std::function<void(const SolveProgress&)> progress;

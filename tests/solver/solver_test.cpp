@@ -431,9 +431,9 @@ TEST(Solve, CancelStopsWithTheBestPlanFound) {
     EXPECT_TRUE(result.hasSensitivity);
 
     // From another thread, as the application's Cancel button does, while a second
-    // search runs too, and the search of neighbourhoods that the second starts (here
-    // at once, on however many cores): cancelled, the second is killed at once, and
-    // the neighbourhoods' process must go with it.
+    // search runs too, and the searches of neighbourhoods and depth first that the
+    // second starts (here at once, on however many cores): cancelled, the second is
+    // killed at once, and their processes must go with it.
     // The second joins at the first event, before the first report.
     AdoptOrphans();
     CancelToken fromOutside;
@@ -446,6 +446,7 @@ TEST(Solve, CancelStopsWithTheBestPlanFound) {
     SolveOptions withSecond;
     withSecond.secondSearchAfterSeconds = 0;
     withSecond.neighbourhoodCores = 1;
+    withSecond.depthFirstCores = 1;
     withSecond.neighbourhoodsAfterSeconds = 0;
     withSecond.progress = [&](const SolveProgress&) { searching = true; };
     const SolveResult cancelled = Solve(model, withSecond, &fromOutside);
@@ -542,8 +543,8 @@ TEST(Solve, LimitsStopTheSearch) {
 
 TEST(Solve, ATimeLimitBringsTheBestPlanAndABoundInTime) {
     // Materials that bind on 500 productions: proving the optimum takes far longer.
-    // The second search's search of neighbourhoods runs from the start, on however
-    // many cores, and ends with it.
+    // The second search's searches of neighbourhoods and depth first run from the
+    // start, on however many cores, and end with it.
     AdoptOrphans();
     Plan plan;
     GenerateBindingPlan(plan, 500, 500002);
@@ -552,6 +553,7 @@ TEST(Solve, ATimeLimitBringsTheBestPlanAndABoundInTime) {
     options.timeLimitSeconds = 2;
     options.secondSearchAfterSeconds = 0;  // its last plan is waited for, within the promise
     options.neighbourhoodCores = 1;
+    options.depthFirstCores = 1;
     options.neighbourhoodsAfterSeconds = 0;
     // Plans come from both searches, rounded nodes and exchanges: none reported is lost.
     double reported = -HUGE_VAL;
