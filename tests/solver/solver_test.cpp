@@ -600,6 +600,21 @@ TEST(Solve, ASecondSearchOnTheOtherCoreReachesTheSameOptimum) {
     EXPECT_EQ(two.bound, two.totalProfit);
     ExpectConsistentPlan(model, two);
     ExpectNoSearchProcessLeft();
+
+    // With the neighbourhoods and the depth-first search from the start too, on
+    // however many cores: their plans pass through both searches, and the proof
+    // still counts only the searches'.
+    AdoptOrphans();
+    SolveOptions all = both;
+    all.neighbourhoodCores = 1;
+    all.depthFirstCores = 1;
+    all.neighbourhoodsAfterSeconds = 0;
+    const SolveResult four = Solve(model, all);
+    ASSERT_EQ(four.status, SolveStatus::Optimal);
+    EXPECT_EQ(four.totalProfit, one.totalProfit);
+    EXPECT_EQ(four.bound, four.totalProfit);
+    ExpectConsistentPlan(model, four);
+    ExpectNoProcessLeftUnder();
 }
 
 TEST(RoundedPlan, KeepsEveryBoundAndMaterialAndExchangesComeCloseToTheOptimum) {
