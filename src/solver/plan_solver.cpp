@@ -469,22 +469,32 @@ void RunBranchAndCut(CbcModel& mip, SearchControl& control) {
     CbcMain1(static_cast<int>(argv.size()), argv.data(), mip, [](CbcModel*, int) { return 0; }, data);
 }
 
-// The second search, in a process of its own: cuts from the start, from the first
-// search's best plan, under the same limits, reporting to the first. It has no
-// progress of its own to report; the first reports for both.
-void RunSecondSearch(const SearchControl& first, std::vector<int> startingPlan, SearchProcess& self) {
-    SolveOptions options = *first.options;
+// A search in a process of its own, started from `from`: the same model, clock,
+// limits, bound and prices, from `plan`, reporting to `self`. It has no progress of
+// its own to report; the first search reports for all. `options` holds its copy of
+// the options.
+SearchControl SearchInProcess(const SearchControl& from, SolveOptions& options, std::vector<int> plan,
+                              SearchProcess& self) {
+    options = *from.options;
     options.progress = nullptr;
     SearchControl control;
-    control.model = first.model;
+    control.model = from.model;
     control.options = &options;
-    control.start = first.start;
-    control.bound = first.bound;
-    control.prices = first.prices;
-    KeepBest(control, startingPlan);
-    control.startingPlan = std::move(startingPlan);
-    control.cuts = true;
+    control.start = from.start;
+    control.bound = from.bound;
+    control.prices = from.prices;
+    KeepBest(control, plan);
+    control.startingPlan = std::move(plan);
     control.reportTo = &self;
+    return control;
+}
+
+// The second search, in a process of its own: cuts from the start, from the first
+// search's best plan, under the same limits, reporting to the first.
+void RunSecondSearch(const SearchControl& first, std::vector<int> startingPlan, SearchProcess& self) {
+    SolveOptions options;
+    SearchControl control = SearchInProcess(first, options, std::move(startingPlan), self);
+    control.cuts = true;
     control.relaxedPlan = first.relaxedPlan;
     control.reducedCosts = first.reducedCosts;
     SearchProcess neighbourhoods(first.model->productions.size());
@@ -583,18 +593,9 @@ void RunNeighbourhoods(const SearchControl& second, std::vector<int> plan, Searc
 // asked to, or at the time limit; its proof, if it ever has one, is not waited for.
 void RunDepthFirst(const SearchControl& second, std::vector<int> plan, SearchProcess& self) {
     setpriority(PRIO_PROCESS, 0, kNeighbourhoodsNice);
-    SolveOptions options = *second.options;
-    options.progress = nullptr;
-    SearchControl control;
-    control.model = second.model;
-    control.options = &options;
-    control.start = second.start;
-    control.bound = second.bound;
-    control.prices = second.prices;
-    KeepBest(control, plan);
-    control.startingPlan = std::move(plan);
+    SolveOptions options;
+    SearchControl control = SearchInProcess(second, options, std::move(plan), self);
     control.depthFirst = true;
-    control.reportTo = &self;
     CbcModel mip(*second.root);
     RunBranchAndCut(mip, control);
     if (const double* solution = mip.bestSolution())
