@@ -85,13 +85,6 @@ void ExpectConsistentPlan(const PlanModel& model, const SolveResult& result) {
     }
 }
 
-// A second search's process never outlives the solve that started it.
-void ExpectNoSearchProcessLeft() {
-    errno = 0;
-    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a search process is left behind";
-    EXPECT_EQ(errno, ECHILD);
-}
-
 // Makes the test the parent of the processes orphaned under it, so that a process the
 // second search started and did not end itself is seen here.
 void AdoptOrphans() { ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0); }
@@ -582,7 +575,10 @@ TEST(Solve, ATimeLimitBringsTheBestPlanAndABoundInTime) {
 TEST(Solve, ASecondSearchOnTheOtherCoreReachesTheSameOptimum) {
     if (!SearchProcess::HasSpareCore()) GTEST_SKIP() << "one core only: a second search never runs here";
     // Materials that bind on 500 productions; the second search joins at once, so
-    // that it takes part however fast the machine proves the optimum.
+    // that it takes part however fast the machine proves the optimum. Where the solve
+    // runs past a second on a machine of four cores, the second search starts the
+    // neighbourhoods and the depth-first search too: no process of theirs may be left.
+    AdoptOrphans();
     Plan plan;
     GenerateBindingPlan(plan, 500, 500002);
     const PlanModel model = BuildModel(plan);
@@ -599,12 +595,11 @@ TEST(Solve, ASecondSearchOnTheOtherCoreReachesTheSameOptimum) {
     EXPECT_EQ(two.totalProfit, one.totalProfit);
     EXPECT_EQ(two.bound, two.totalProfit);
     ExpectConsistentPlan(model, two);
-    ExpectNoSearchProcessLeft();
+    ExpectNoProcessLeftUnder();
 
     // With the neighbourhoods and the depth-first search from the start too, on
     // however many cores: their plans pass through both searches, and the proof
     // still counts only the searches'.
-    AdoptOrphans();
     SolveOptions all = both;
     all.neighbourhoodCores = 1;
     all.depthFirstCores = 1;
