@@ -60,7 +60,7 @@ private:
     size_t bytes_ = 0;
     size_t productions_ = 0;
     pid_t pid_ = 0;
-    bool inSecond_ = false;  // this copy of the object lives in the second search
+    bool inSecond_ = false;  // this copy of the object lives in the search process it started
     pid_t parent_ = 0;       // there: the process that started it
     bool reaped_ = false;
 };
