@@ -75,6 +75,14 @@ std::optional<std::vector<Step>> StepsUp(const CbcModel& mip, size_t n) {
     for (; top->parentModel(); top = top->parentModel()) {
         const CbcModel& parent = *top->parentModel();
         if (!top->originalColumns()) return std::nullopt;
+        // A restart that CBC preprocessed again settled columns of its own beside those
+        // its parent fixed; the model it was made from holds both.
+        const CglPreProcess* again = top->preProcess();
+        if (const OsiSolverInterface* from = again ? again->originalModel() : nullptr;
+            from && from->getNumCols() == parent.solver()->getNumCols()) {
+            steps.push_back({top, top->originalColumns(), SettledValues(*from)});
+            continue;
+        }
         const double* fixed = parent.solver()->getColLower();
         steps.push_back({top, top->originalColumns(), {fixed, fixed + parent.solver()->getNumCols()}});
     }

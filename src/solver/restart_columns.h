@@ -10,7 +10,8 @@ namespace tarnwick::solver {
 
 // CBC's restart on what reduced-cost fixing leaves of a model is a model with that one
 // as its parent, whose columns are some of the parent's; the parent keeps the rest
-// fixed in its solver. Most of a long search runs there, so plans pass through these.
+// fixed in its solver, unless CBC preprocessed the restart again, which then settles
+// columns of its own too. Most of a long search runs there, so plans pass through these.
 // Before the search, CBC's preprocessing may drop columns it settles, productions
 // that lose money among them; the model it searches then has fewer columns than the
 // one it was given, and plans pass through that step too.

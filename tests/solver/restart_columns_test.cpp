@@ -93,18 +93,21 @@ struct ModelCase {
     uint32_t seed;
     tarnwick::testing::Margins margins;
     bool preprocessed;
+    bool cbcDefaults;  // CBC's own settings, from no plan, as the cbc program runs
 };
 
 }  // namespace
 
 // Where materials bind, CBC's search soon restarts on the productions reduced costs
-// leave open; where productions lose money, its preprocessing drops them, settled at
-// their minimum. The plans it finds in either model are whole plans of the
-// productions with the same profit, and go back into the model's columns.
+// leave open, and with its own settings preprocesses that restart again; where
+// productions lose money, its preprocessing drops them, settled at their minimum.
+// The plans it finds in either model are whole plans of the productions with the
+// same profit, and go back into the model's columns.
 TEST(RestartColumns, PlansOfRestartsAndPreprocessedModelsAreWholePlansAndGoBack) {
     const ModelCase cases[] = {
-        {"restart", 500002, tarnwick::testing::Margins::Narrow, false},
-        {"preprocessed", 500004, tarnwick::testing::Margins::Wide, true},
+        {"restart", 500002, tarnwick::testing::Margins::Narrow, false, false},
+        {"preprocessed", 500004, tarnwick::testing::Margins::Wide, true, false},
+        {"restart preprocessed again", 500020, tarnwick::testing::Margins::Narrow, false, true},
     };
     for (const ModelCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,10 +137,13 @@ TEST(RestartColumns, PlansOfRestartsAndPreprocessedModelsAreWholePlansAndGoBack)
         std::vector<std::pair<std::string, double>> named;
         for (size_t k = 0; k < start.productions.size(); ++k)
             named.emplace_back(lp.getColName(static_cast<int>(k)), start.productions[k].numberToMake);
-        mip.setMIPStart(named);
-        const char* argv[] = {"test", "-log", "0", "-cutsOnOff", "on", "-heuristicsOnOff", "off", "-roundingHeuristic",
-                              "on", "-seconds", "20", "-solve", "-quit"};
-        CbcMain1(static_cast<int>(std::size(argv)), argv, mip, [](CbcModel*, int) { return 0; }, data);
+        std::vector<const char*> argv{"test", "-log", "0", "-seconds", "20"};
+        if (!c.cbcDefaults) {
+            mip.setMIPStart(named);
+            argv.insert(argv.end(), {"-cutsOnOff", "on", "-heuristicsOnOff", "off", "-roundingHeuristic", "on"});
+        }
+        argv.insert(argv.end(), {"-solve", "-quit"});
+        CbcMain1(static_cast<int>(argv.size()), argv.data(), mip, [](CbcModel*, int) { return 0; }, data);
         const auto* handler = dynamic_cast<RestartPlans*>(mip.getEventHandler());
         ASSERT_NE(handler, nullptr);
         EXPECT_GE(handler->Checked(), 1) << "no plan was found in such a model";
