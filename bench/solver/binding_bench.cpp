@@ -17,7 +17,7 @@
 //   tarnwick_bench_binding [--time-limit 10,20,60] [--sizes 100,200,500] [--seeds 1-10]
 //                          [--keep DIR] [--peers glpsol,cbc] [--peer-cache DIR]
 //                          [--each-limit] [--one-search] [--no-neighbourhoods] [--no-depth-first]
-//                          [--only-peers]
+//                          [--no-default-search] [--only-peers]
 //                          [benchmark flags]
 //
 // Seed s gives the plan of seed s + 1000 x size; seeds 1, 4, 7, ... give plans of wide
@@ -68,6 +68,7 @@ struct Settings {
     bool secondSearch = true;  // --one-search turns the built-in solve's second search off
     bool neighbourhoods = true;  // --no-neighbourhoods turns its search of neighbourhoods off
     bool depthFirst = true;      // --no-depth-first its depth-first search
+    bool defaultSearch = true;   // --no-default-search CBC's default search beside the second
     double Longest() const { return *std::max_element(limits.begin(), limits.end()); }
 };
 
@@ -188,6 +189,7 @@ Run SolveBuiltIn(const solver::PlanModel& model, double limit) {
     options.secondSearch = Options().secondSearch;
     if (!Options().neighbourhoods) options.neighbourhoodCores = std::numeric_limits<int>::max();
     if (!Options().depthFirst) options.depthFirstCores = std::numeric_limits<int>::max();
+    if (!Options().defaultSearch) options.defaultSearchCores = std::numeric_limits<int>::max();
     Run run;
     run.limit = limit;
     options.progress = [&run](const solver::SolveProgress& p) {
@@ -578,6 +580,8 @@ int main(int argc, char** argv) {
             settings.neighbourhoods = false;
         } else if (arg == "--no-depth-first") {
             settings.depthFirst = false;
+        } else if (arg == "--no-default-search") {
+            settings.defaultSearch = false;
         } else {
             rest.push_back(argv[i]);
         }
@@ -589,7 +593,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: %s [--time-limit 10,20,60] [--sizes 100,200,500] [--seeds 1-10] [--keep DIR]"
                      " [--peers glpsol,cbc] [--peer-cache DIR] [--each-limit] [--one-search] [--no-neighbourhoods]"
-                     " [--no-depth-first] [--only-peers]\n",
+                     " [--no-depth-first] [--no-default-search] [--only-peers]\n",
                      argv[0]);
         return 2;
     }

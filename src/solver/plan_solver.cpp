@@ -53,7 +53,7 @@ constexpr double kPreprocessedPlansAfter = 0.5;
 // takes what the two searches leave. Its core neighbourhood is searched for
 // kFirstCoreSeconds, twice as long each time it ends in vain, the others for at most
 // kNeighbourhoodSeconds.
-// The depth-first search runs at the same priority.
+// The depth-first search and CBC's default search run at the same priority.
 constexpr int kNeighbourhoodsNice = 5;
 constexpr double kFirstCoreSeconds = 1.0;
 constexpr double kNeighbourhoodSeconds = 0.5;
@@ -128,6 +128,9 @@ struct SearchControl {
     std::vector<int> startingPlan;  // the search starts from it, when not empty
     bool cuts = false;              // whether this search adds cuts
     bool depthFirst = false;        // deepest node first, down branch first, rather than NodeOrder
+    // CBC's search with its own settings, from no plan: it takes no plan from
+    // elsewhere and only hands on its own.
+    bool cbcDefaults = false;
     // When a search without cuts gives way to one with them: seconds since the start,
     // or processor seconds from `processorStart`.
     double leanUntil = HUGE_VAL;
@@ -159,6 +162,11 @@ struct SearchControl {
     SearchProcess* depthFirstSearch = nullptr;
     unsigned depthFirstSeen = 0;
     double depthFirstOffered = -HUGE_VAL;
+    // CBC's default search, seen from the second search: started with it, when there
+    // are cores for it.
+    SearchProcess* defaultSearch = nullptr;
+    unsigned defaultSeen = 0;
+    double defaultOffered = -HUGE_VAL;
     // The second search, seen from the first: started once the first has run until
     // `secondAt`, from the model as loaded, `root`, which the second passes on to its
     // depth-first search. `secondEnded` once it has proved the optimum, or that there
@@ -214,6 +222,7 @@ void RunBranchAndCut(CbcModel& mip, SearchControl& control);
 void RunSecondSearch(const SearchControl& first, std::vector<int> startingPlan, SearchProcess& self);
 void RunNeighbourhoods(const SearchControl& second, std::vector<int> plan, SearchProcess& self);
 void RunDepthFirst(const SearchControl& second, std::vector<int> plan, SearchProcess& self);
+void RunDefaultSearch(const SearchControl& from, SearchProcess& self);
 
 class SearchEvents : public CbcEventHandler {
 public:
@@ -226,6 +235,12 @@ public:
         const bool halt = (c.cancel && c.cancel->Cancelled()) ||
                           (c.options->timeLimitSeconds > 0 && seconds >= c.options->timeLimitSeconds) ||
                           (c.reportTo && c.reportTo->StopAsked());
+        if (c.cbcDefaults) {
+            HandOnOwnPlan(c);
+            if (!halt) return noAction;
+            c.stoppedByUs = true;
+            return CbcAction::stop;
+        }
         // No heuristic of this search works on a copy of the model of its own, so a
         // model with a parent is CBC's restart on what reduced-cost fixing leaves of
         // its parent: the same search carried on, whose bound holds for every better
@@ -259,6 +274,8 @@ public:
                 found = ExchangePlans(c, *c.neighbourhoods, c.neighbourhoodSeen, c.neighbourhoodOffered) || found;
             if (c.depthFirstSearch && c.depthFirstSearch->Started())
                 found = ExchangePlans(c, *c.depthFirstSearch, c.depthFirstSeen, c.depthFirstOffered) || found;
+            if (c.defaultSearch && c.defaultSearch->Started())
+                found = ExchangePlans(c, *c.defaultSearch, c.defaultSeen, c.defaultOffered) || found;
             // Where CBC's preprocessing dropped productions it settled, as it does on
             // most plans of everyday size, only a search that runs on rounds its nodes
             // and improves its plans.
@@ -308,6 +325,22 @@ public:
     }
 
 private:
+    // CBC's default search hands on each better plan of its own as soon as it can be
+    // told as a plan of the productions with the profit CBC gives it. A plan of the
+    // model a heuristic of CBC's searches on its own cannot be told so; it comes again
+    // when the heuristic hands it to the search.
+    void HandOnOwnPlan(SearchControl& c) {
+        const double* own = model_->bestSolution();
+        if (!own || BestProfit(*model_) <= c.bestPlanProfit + 0.005) return;
+        const size_t n = c.model->productions.size();
+        const std::vector<double> values = ProductionValues(*model_, own, n);
+        if (values.empty()) return;
+        std::vector<int> plan = WholeNumbers(values.data(), n);
+        const std::optional<double> profit = PlanProfit(*c.model, plan);
+        if (!profit || std::fabs(*profit - BestProfit(*model_)) > 0.01) return;
+        if (KeepBest(c, std::move(plan))) c.reportTo->OfferPlan(c.bestPlan, c.bestPlanProfit);
+    }
+
     void StartNeighbourhoods(SearchControl& c) {
         c.neighbourhoods->Start([&c](SearchProcess& self) { RunNeighbourhoods(c, c.bestPlan, self); });
         if (c.depthFirstSearch)
@@ -436,8 +469,8 @@ void RunBranchAndCut(CbcModel& mip, SearchControl& control) {
     CbcMain0(mip, data);
     mip.setLogLevel(0);
     NodeOrder order;
-    if (!control.depthFirst) mip.setNodeComparison(order);
-    if (const std::vector<int>& start = control.startingPlan; !start.empty()) {
+    if (!control.depthFirst && !control.cbcDefaults) mip.setNodeComparison(order);
+    if (const std::vector<int>& start = control.startingPlan; !start.empty() && !control.cbcDefaults) {
         std::vector<std::pair<std::string, double>> named;
         for (size_t k = 0; k < start.size(); ++k)
             named.emplace_back(mip.solver()->getColName(static_cast<int>(k)), start[k]);
@@ -453,6 +486,7 @@ void RunBranchAndCut(CbcModel& mip, SearchControl& control) {
     if (control.reportTo) args.insert(args.end(), {"-DivingCoefficient", "on"});
     // Down first keeps a node's rounding within the materials.
     if (control.depthFirst) args.insert(args.end(), {"-nodeStrategy", "downdepth"});
+    if (control.cbcDefaults) args = {"tarnwick", "-log", "0", "-timeMode", "elapsed"};
     // CBC keeps both limits as ints.
     constexpr long long kMostCbcTakes = 2147483647;
     if (options.nodeLimit > 0)
@@ -499,6 +533,11 @@ void RunSecondSearch(const SearchControl& first, std::vector<int> startingPlan, 
     control.reducedCosts = first.reducedCosts;
     SearchProcess neighbourhoods(first.model->productions.size());
     SearchProcess depthFirst(first.model->productions.size());
+    SearchProcess cbcDefaults(first.model->productions.size());
+    if (SearchProcess::UsableCores() >= options.defaultSearchCores) {
+        cbcDefaults.Start([&first](SearchProcess& process) { RunDefaultSearch(first, process); });
+        control.defaultSearch = &cbcDefaults;
+    }
     if (control.relaxedPlan && control.reducedCosts && SearchProcess::UsableCores() >= options.neighbourhoodCores) {
         control.neighbourhoods = &neighbourhoods;
         control.neighbourhoodsAt = options.neighbourhoodsAfterSeconds;
@@ -514,6 +553,10 @@ void RunSecondSearch(const SearchControl& first, std::vector<int> startingPlan, 
     if (depthFirst.Started()) {
         ExchangePlans(control, depthFirst, control.depthFirstSeen, control.depthFirstOffered);
         depthFirst.Stop(0);
+    }
+    if (cbcDefaults.Started()) {
+        ExchangePlans(control, cbcDefaults, control.defaultSeen, control.defaultOffered);
+        cbcDefaults.Stop(0);
     }
     SearchProcess::Outcome outcome = SearchProcess::Outcome::Stopped;
     if (!control.stoppedByUs && mip.isProvenOptimal() && mip.bestSolution())
@@ -531,8 +574,7 @@ void RunSecondSearch(const SearchControl& first, std::vector<int> startingPlan, 
             if (outcome == SearchProcess::Outcome::Optimal) outcome = SearchProcess::Outcome::Failed;
         }
     }
-    // The last plans of the neighbourhoods and the depth-first search may not have
-    // reached the search.
+    // The last plans of the searches beside it may not have reached the search.
     if (outcome == SearchProcess::Outcome::Stopped && !control.bestPlan.empty() &&
         (plan.empty() || control.bestPlanProfit > profit + 0.005)) {
         plan = control.bestPlan;
@@ -603,6 +645,26 @@ void RunDepthFirst(const SearchControl& second, std::vector<int> plan, SearchPro
     if (control.bestPlanProfit > control.offered + 0.005) self.OfferPlan(control.bestPlan, control.bestPlanProfit);
     if (!control.bestPlan.empty())
         self.Finish(SearchProcess::Outcome::Stopped, control.bestPlan, control.bestPlanProfit);
+}
+
+// CBC's own search, as the cbc program runs it: its default cuts, heuristics and
+// order of nodes, in a process of its own beside the second search, from the start
+// of that. Our plans would steer it (a starting plan alone makes it pass over the
+// heuristics that find its best plans), so it takes none and only hands on its own:
+// whatever the cbc program finds in a time, the solve has a little later. It ends
+// when asked to, or at the time limit; its proof is not waited for.
+void RunDefaultSearch(const SearchControl& from, SearchProcess& self) {
+    setpriority(PRIO_PROCESS, 0, kNeighbourhoodsNice);
+    SolveOptions options;
+    SearchControl control = SearchInProcess(from, options, {}, self);
+    control.cbcDefaults = true;
+    CbcModel mip(*from.root);
+    RunBranchAndCut(mip, control);
+    if (const double* solution = mip.bestSolution())
+        KeepBest(control, WholeNumbers(solution, from.model->productions.size()));
+    if (control.bestPlan.empty()) return;
+    self.OfferPlan(control.bestPlan, control.bestPlanProfit);
+    self.Finish(SearchProcess::Outcome::Stopped, control.bestPlan, control.bestPlanProfit);
 }
 
 // The relaxation with integrality dropped, when solved: its profit, a bound on every

@@ -46,10 +46,15 @@ struct SolveOptions {
     // proofs are worth more than its plans.
     int neighbourhoodCores = 3;
     double neighbourhoodsAfterSeconds = 1.0;
+    // Where it has `defaultSearchCores` or more, the second search is joined from its
+    // start by CBC's own search with its default settings, from no plan of ours, in a
+    // process of its own at the neighbourhoods' priority: the plans the cbc program
+    // finds, which our searches may miss, then reach the solve a little later.
+    int defaultSearchCores = 4;
     // Where it has `depthFirstCores` or more, a depth-first search of the whole plan
-    // joins the neighbourhoods, in a fourth process at the same priority: rounded, its
-    // deep nodes give plans that best bound first meets late or never.
-    int depthFirstCores = 4;
+    // joins the neighbourhoods, in a process of its own at the same priority: rounded,
+    // its deep nodes give plans that best bound first meets late or never.
+    int depthFirstCores = 5;
     // Called on the solving thread, at most about ten times a second and whenever a
     // better plan is found. Keep it short; it must not touch the plan.
     std::function<void(const SolveProgress&)> progress;

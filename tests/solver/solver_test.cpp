@@ -440,6 +440,7 @@ TEST(Solve, CancelStopsWithTheBestPlanFound) {
     withSecond.secondSearchAfterSeconds = 0;
     withSecond.neighbourhoodCores = 1;
     withSecond.depthFirstCores = 1;
+    withSecond.defaultSearchCores = 1;
     withSecond.neighbourhoodsAfterSeconds = 0;
     withSecond.progress = [&](const SolveProgress&) { searching = true; };
     const SolveResult cancelled = Solve(model, withSecond, &fromOutside);
@@ -547,6 +548,7 @@ TEST(Solve, ATimeLimitBringsTheBestPlanAndABoundInTime) {
     options.secondSearchAfterSeconds = 0;  // its last plan is waited for, within the promise
     options.neighbourhoodCores = 1;
     options.depthFirstCores = 1;
+    options.defaultSearchCores = 1;
     options.neighbourhoodsAfterSeconds = 0;
     // Plans come from both searches, rounded nodes and exchanges: none reported is lost.
     double reported = -HUGE_VAL;
@@ -603,6 +605,7 @@ TEST(Solve, ASecondSearchOnTheOtherCoreReachesTheSameOptimum) {
     SolveOptions all = both;
     all.neighbourhoodCores = 1;
     all.depthFirstCores = 1;
+    all.defaultSearchCores = 1;
     all.neighbourhoodsAfterSeconds = 0;
     const SolveResult four = Solve(model, all);
     ASSERT_EQ(four.status, SolveStatus::Optimal);
