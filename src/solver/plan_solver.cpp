@@ -167,6 +167,7 @@ struct SearchControl {
     SearchProcess* defaultSearch = nullptr;
     unsigned defaultSeen = 0;
     double defaultOffered = -HUGE_VAL;
+    bool defaultProved = false;  // it proved the optimum, which ends the second search
     // The second search, seen from the first: started once the first has run until
     // `secondAt`, from the model as loaded, `root`, which the second passes on to its
     // depth-first search. `secondEnded` once it has proved the optimum, or that there
@@ -274,8 +275,10 @@ public:
                 found = ExchangePlans(c, *c.neighbourhoods, c.neighbourhoodSeen, c.neighbourhoodOffered) || found;
             if (c.depthFirstSearch && c.depthFirstSearch->Started())
                 found = ExchangePlans(c, *c.depthFirstSearch, c.depthFirstSeen, c.depthFirstOffered) || found;
-            if (c.defaultSearch && c.defaultSearch->Started())
+            if (c.defaultSearch && c.defaultSearch->Started()) {
                 found = ExchangePlans(c, *c.defaultSearch, c.defaultSeen, c.defaultOffered) || found;
+                c.defaultProved = c.defaultSearch->State() == SearchProcess::Outcome::Optimal;
+            }
             // Where CBC's preprocessing dropped productions it settled, as it does on
             // most plans of everyday size, only a search that runs on rounds its nodes
             // and improves its plans.
@@ -313,7 +316,7 @@ public:
             c.stoppedByUs = true;
             return CbcAction::stop;
         }
-        if (c.secondEnded) return CbcAction::stop;
+        if (c.secondEnded || c.defaultProved) return CbcAction::stop;
         // Processor time never runs ahead of the clock on this one thread, and asking
         // for it at every node costs more than these nodes do.
         if (seconds >= c.leanUntil ||
@@ -559,12 +562,19 @@ void RunSecondSearch(const SearchControl& first, std::vector<int> startingPlan, 
         cbcDefaults.Stop(0);
     }
     SearchProcess::Outcome outcome = SearchProcess::Outcome::Stopped;
+    std::vector<int> plan;
+    double profit = 0;
+    if (control.defaultProved && !control.stoppedByUs && cbcDefaults.FinalPlan(plan, profit) &&
+        control.bestPlanProfit <= profit + 0.005) {
+        TakeBound(control.bound, mip);
+        self.Report(control.bound, mip.getNodeCount());
+        self.Finish(SearchProcess::Outcome::Optimal, plan, profit);
+        return;
+    }
     if (!control.stoppedByUs && mip.isProvenOptimal() && mip.bestSolution())
         outcome = SearchProcess::Outcome::Optimal;
     else if (!control.stoppedByUs && mip.isProvenInfeasible())
         outcome = SearchProcess::Outcome::Infeasible;
-    std::vector<int> plan;
-    double profit = 0;
     if (const double* solution = mip.bestSolution()) {
         plan = WholeNumbers(solution, first.model->productions.size());
         if (const std::optional<double> p = PlanProfit(*first.model, plan)) {
@@ -651,8 +661,8 @@ void RunDepthFirst(const SearchControl& second, std::vector<int> plan, SearchPro
 // order of nodes, in a process of its own beside the second search, from the start
 // of that. Our plans would steer it (a starting plan alone makes it pass over the
 // heuristics that find its best plans), so it takes none and only hands on its own:
-// whatever the cbc program finds in a time, the solve has a little later. It ends
-// when asked to, or at the time limit; its proof is not waited for.
+// whatever the cbc program finds in a time, the solve has a little later, and the
+// optimum it proves too. It ends when asked to, or at the time limit.
 void RunDefaultSearch(const SearchControl& from, SearchProcess& self) {
     setpriority(PRIO_PROCESS, 0, kNeighbourhoodsNice);
     SolveOptions options;
@@ -660,11 +670,18 @@ void RunDefaultSearch(const SearchControl& from, SearchProcess& self) {
     control.cbcDefaults = true;
     CbcModel mip(*from.root);
     RunBranchAndCut(mip, control);
-    if (const double* solution = mip.bestSolution())
-        KeepBest(control, WholeNumbers(solution, from.model->productions.size()));
+    const double* solution = mip.bestSolution();
+    const std::vector<int> last =
+        solution ? WholeNumbers(solution, from.model->productions.size()) : std::vector<int>{};
+    const std::optional<double> lastProfit = PlanProfit(*from.model, last);
+    if (lastProfit) KeepBest(control, last);
+    // The plan CBC proves best must be the best by our figures too, or there is no proof.
+    const bool proved = !control.stoppedByUs && mip.isProvenOptimal() && lastProfit &&
+                        control.bestPlanProfit <= *lastProfit + 0.005;
     if (control.bestPlan.empty()) return;
     self.OfferPlan(control.bestPlan, control.bestPlanProfit);
-    self.Finish(SearchProcess::Outcome::Stopped, control.bestPlan, control.bestPlanProfit);
+    self.Finish(proved ? SearchProcess::Outcome::Optimal : SearchProcess::Outcome::Stopped, control.bestPlan,
+                control.bestPlanProfit);
 }
 
 // The relaxation with integrality dropped, when solved: its profit, a bound on every
