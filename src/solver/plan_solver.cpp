@@ -473,7 +473,7 @@ void RunBranchAndCut(CbcModel& mip, SearchControl& control) {
     mip.setLogLevel(0);
     NodeOrder order;
     if (!control.depthFirst && !control.cbcDefaults) mip.setNodeComparison(order);
-    if (const std::vector<int>& start = control.startingPlan; !start.empty() && !control.cbcDefaults) {
+    if (const std::vector<int>& start = control.startingPlan; !start.empty()) {
         std::vector<std::pair<std::string, double>> named;
         for (size_t k = 0; k < start.size(); ++k)
             named.emplace_back(mip.solver()->getColName(static_cast<int>(k)), start[k]);
@@ -481,15 +481,16 @@ void RunBranchAndCut(CbcModel& mip, SearchControl& control) {
     }
     // Wall-clock time throughout: it is what a limit means to the planner, and it
     // spares the driver a system call for CPU time at every node.
-    std::vector<std::string> args{"tarnwick", "-log", "0", "-timeMode", "elapsed", "-cutsOnOff",
-                                  control.cuts ? "on" : "off", "-heuristicsOnOff", "off", "-roundingHeuristic", "on",
-                                  "-trustPseudoCosts", "1"};
-    // The second search dives from its nodes for plans, as the cbc program does: on
-    // plans whose margins follow what a unit uses, that finds the better ones.
-    if (control.reportTo) args.insert(args.end(), {"-DivingCoefficient", "on"});
-    // Down first keeps a node's rounding within the materials.
-    if (control.depthFirst) args.insert(args.end(), {"-nodeStrategy", "downdepth"});
-    if (control.cbcDefaults) args = {"tarnwick", "-log", "0", "-timeMode", "elapsed"};
+    std::vector<std::string> args{"tarnwick", "-log", "0", "-timeMode", "elapsed"};
+    if (!control.cbcDefaults) {
+        args.insert(args.end(), {"-cutsOnOff", control.cuts ? "on" : "off", "-heuristicsOnOff", "off",
+                                 "-roundingHeuristic", "on", "-trustPseudoCosts", "1"});
+        // The second search dives from its nodes for plans, as the cbc program does: on
+        // plans whose margins follow what a unit uses, that finds the better ones.
+        if (control.reportTo) args.insert(args.end(), {"-DivingCoefficient", "on"});
+        // Down first keeps a node's rounding within the materials.
+        if (control.depthFirst) args.insert(args.end(), {"-nodeStrategy", "downdepth"});
+    }
     // CBC keeps both limits as ints.
     constexpr long long kMostCbcTakes = 2147483647;
     if (options.nodeLimit > 0)

@@ -126,19 +126,19 @@ TEST(RestartColumns, PlansOfRestartsAndPreprocessedModelsAreWholePlansAndGoBack)
         data.useSignalHandler_ = false;
         CbcMain0(mip, data);
         mip.setLogLevel(0);
-        // Reduced costs fix productions against a good plan, as a second search has one
-        // from the first: a short solve's, cut short by nodes, not by time, which a busy
-        // machine slows but does not cut short.
-        SolveOptions options;
-        options.nodeLimit = 1000;
-        options.secondSearch = false;
-        const SolveResult start = Solve(model, options);
-        ASSERT_TRUE(start.hasPlan);
-        std::vector<std::pair<std::string, double>> named;
-        for (size_t k = 0; k < start.productions.size(); ++k)
-            named.emplace_back(lp.getColName(static_cast<int>(k)), start.productions[k].numberToMake);
         std::vector<const char*> argv{"test", "-log", "0", "-seconds", "20"};
         if (!c.cbcDefaults) {
+            // Reduced costs fix productions against a good plan, as a second search has
+            // one from the first: a short solve's, cut short by nodes, not by time, which
+            // a busy machine slows but does not cut short.
+            SolveOptions options;
+            options.nodeLimit = 1000;
+            options.secondSearch = false;
+            const SolveResult start = Solve(model, options);
+            ASSERT_TRUE(start.hasPlan);
+            std::vector<std::pair<std::string, double>> named;
+            for (size_t k = 0; k < start.productions.size(); ++k)
+                named.emplace_back(lp.getColName(static_cast<int>(k)), start.productions[k].numberToMake);
             mip.setMIPStart(named);
             argv.insert(argv.end(), {"-cutsOnOff", "on", "-heuristicsOnOff", "off", "-roundingHeuristic", "on"});
         }
