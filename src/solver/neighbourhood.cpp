@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include <CbcEventHandler.hpp>
 #include <CbcModel.hpp>
+#include <CbcSolver.hpp>
 
 #include "solver/relaxation.h"
 #include "solver/rounded_plan.h"
@@ -24,11 +26,11 @@ constexpr int kNodesEach = 400;
 // Every third neighbourhood is the core of the plan: the productions the relaxation
 // prices closest to break-even, searched as long as the deadline allows. The plans
 // that beat ours differ from it mostly in the 20 to 30 productions of least reduced
-// cost.
-// It starts at kFirstCore productions and grows by two each time it is searched to
-// its end.
+// cost, but a core that size is rarely searched to its end and so never grows, while
+// its search meets few plans: it starts at kFirstCore productions and grows by two
+// each time it is searched to its end.
 constexpr size_t kCoreEvery = 3;
-constexpr size_t kFirstCore = 26;
+constexpr size_t kFirstCore = 16;
 
 // `plan` with the free productions at the numbers of a plan of the neighbourhood.
 std::vector<int> WithFreed(std::vector<int> plan, const std::vector<size_t>& freed, const double* values) {
@@ -41,14 +43,16 @@ std::vector<int> WithFreed(std::vector<int> plan, const std::vector<size_t>& fre
 class NeighbourhoodEvents : public CbcEventHandler {
 public:
     NeighbourhoodEvents(const std::vector<int>& plan, const std::vector<size_t>& freed,
-                        const NeighbourhoodSearch::OnBetter& onBetter)
-        : plan_(plan), freed_(freed), onBetter_(onBetter) {}
+                        const NeighbourhoodSearch::OnBetter& onBetter, Clock::time_point deadline)
+        : plan_(plan), freed_(freed), onBetter_(onBetter), deadline_(deadline) {}
     CbcEventHandler* clone() const override { return new NeighbourhoodEvents(*this); }
 
     CbcAction event(CbcEvent which) override {
-        if (which != solution && which != heuristicSolution) return noAction;
+        // CBC's driver takes whole seconds only; the deadline is kept here.
+        if (Clock::now() >= deadline_) stopped_ = true;
         // CBC may report more plans on its way out; once told to stop, none is handed on.
         if (stopped_) return stop;
+        if (!onBetter_ || (which != solution && which != heuristicSolution)) return noAction;
         const double* values = model_->bestSolution();
         if (!values || model_->getNumCols() != static_cast<int>(freed_.size())) return noAction;
         // The same plan may be reported twice, once by the heuristic that found it.
@@ -65,6 +69,7 @@ private:
     const std::vector<int>& plan_;
     const std::vector<size_t>& freed_;
     const NeighbourhoodSearch::OnBetter& onBetter_;
+    Clock::time_point deadline_;
 };
 
 }  // namespace
@@ -170,19 +175,25 @@ std::vector<int> NeighbourhoodSearch::Improve(const std::vector<int>& plan, Cloc
     lp.setObjSense(1.0);
     const double seconds = std::chrono::duration<double>(deadline - Clock::now()).count();
     if (seconds <= 0) return {};
+    // CBC's own driver, with its cuts and heuristics: on these small, tightly bound
+    // programs its heuristics meet far better plans than plain branch and bound does.
+    // Without its preprocessing, which would take the columns away from the events.
     CbcModel mip(lp);
+    NeighbourhoodEvents events(plan, freed, onBetter, deadline);
+    mip.passInEventHandler(&events);
+    CbcSolverUsefulData data;
+    data.noPrinting_ = true;
+    data.useSignalHandler_ = false;  // Ctrl-C stays the caller's
+    CbcMain0(mip, data);
     mip.setLogLevel(0);
-    mip.messageHandler()->setLogLevel(0);
-    mip.solver()->messageHandler()->setLogLevel(0);
-    mip.setUseElapsedTime(true);
-    mip.setMaximumSeconds(seconds);
-    if (!core) mip.setMaximumNodes(kNodesEach);
     mip.setCutoff(-(*profit - kept + 0.005));
-    if (onBetter) {
-        NeighbourhoodEvents events(plan, freed, onBetter);
-        mip.passInEventHandler(&events);
-    }
-    mip.branchAndBound();
+    std::vector<std::string> args{"tarnwick", "-log", "0", "-timeMode", "elapsed", "-preprocess", "off"};
+    if (!core) args.insert(args.end(), {"-maxNodes", std::to_string(kNodesEach)});
+    args.insert(args.end(),
+                {"-seconds", std::to_string(static_cast<long long>(std::ceil(seconds))), "-solve", "-quit"});
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    CbcMain1(static_cast<int>(argv.size()), argv.data(), mip, [](CbcModel*, int) { return 0; }, data);
     const bool searched = mip.status() == 0;
     const int nodes = mip.getNodeCount();
     lastSearched_ = searched;
