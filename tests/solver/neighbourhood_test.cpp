@@ -113,6 +113,25 @@ TEST(NeighbourhoodSearch, NothingForAPlanThatBreaksALimitOrWhenTimeIsUp) {
     EXPECT_FALSE(search.Improve(Minimums(model), Clock::now() + std::chrono::seconds(5)).empty());
 }
 
+// CBC's driver takes whole seconds only: a neighbourhood, the core among them, must
+// still end at its deadline, well before the second the driver would run to.
+TEST(NeighbourhoodSearch, EndsAtItsDeadline) {
+    Plan plan;
+    tarnwick::testing::GenerateBindingPlan(plan, 500, 500006, tarnwick::testing::Margins::Tied);
+    const PlanModel model = BuildModel(plan);
+    const Relaxed relaxed = SolveRelaxation(model);
+    NeighbourhoodSearch search(model, relaxed.plan, relaxed.reducedCosts, 5);
+    std::vector<int> best = RoundedPlan(model, relaxed.plan, {});
+    ASSERT_TRUE(PlanProfit(model, best));
+    for (int call = 0; call < 6; ++call) {
+        SCOPED_TRACE(search.NextIsCore() ? "the core" : "a neighbourhood");
+        const auto began = Clock::now();
+        const std::vector<int> next = search.Improve(best, began + std::chrono::milliseconds(200));
+        EXPECT_LT(std::chrono::duration<double>(Clock::now() - began).count(), 0.9);
+        if (!next.empty()) best = next;
+    }
+}
+
 // The search of one neighbourhood hands on each better plan as it finds it, and stops
 // at once when told to; the plan it returns is the last of those, or one as good.
 TEST(NeighbourhoodSearch, HandsOnEachBetterPlanAsFoundAndStopsWhenTold) {
