@@ -33,6 +33,12 @@ Relaxed SolveRelaxation(const PlanModel& model) {
     return {{x, x + lp.getNumCols()}, {d, d + lp.getNumCols()}};
 }
 
+PlanModel BindingModel(int productions, uint32_t seed, tarnwick::testing::Margins margins) {
+    Plan plan;
+    tarnwick::testing::GenerateBindingPlan(plan, productions, seed, margins);
+    return BuildModel(plan);
+}
+
 std::vector<int> Minimums(const PlanModel& model) {
     std::vector<int> plan;
     for (const ModelProduction& p : model.productions) plan.push_back(p.minimum);
@@ -61,9 +67,7 @@ TEST(NeighbourhoodSearch, EachPlanGivenIsBetterAndWholeAndASmallPlanEndsAtItsOpt
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Plan plan;
-        tarnwick::testing::GenerateBindingPlan(plan, c.productions, c.seed, c.margins);
-        const PlanModel model = BuildModel(plan);
+        const PlanModel model = BindingModel(c.productions, c.seed, c.margins);
         const Relaxed relaxed = c.withRelaxation ? SolveRelaxation(model) : Relaxed{};
         NeighbourhoodSearch search(model, relaxed.plan, relaxed.reducedCosts, 7);
         std::vector<int> best = Minimums(model);
@@ -98,9 +102,7 @@ TEST(NeighbourhoodSearch, EachPlanGivenIsBetterAndWholeAndASmallPlanEndsAtItsOpt
 }
 
 TEST(NeighbourhoodSearch, NothingForAPlanThatBreaksALimitOrWhenTimeIsUp) {
-    Plan plan;
-    tarnwick::testing::GenerateBindingPlan(plan, 50, 50002, tarnwick::testing::Margins::Narrow);
-    const PlanModel model = BuildModel(plan);
+    const PlanModel model = BindingModel(50, 50002, tarnwick::testing::Margins::Narrow);
     const Relaxed relaxed = SolveRelaxation(model);
     NeighbourhoodSearch search(model, relaxed.plan, relaxed.reducedCosts, 1);
     std::vector<int> maximums;
@@ -116,9 +118,7 @@ TEST(NeighbourhoodSearch, NothingForAPlanThatBreaksALimitOrWhenTimeIsUp) {
 // CBC's driver takes whole seconds only: a neighbourhood, the core among them, must
 // still end at its deadline, well before the second the driver would run to.
 TEST(NeighbourhoodSearch, EndsAtItsDeadline) {
-    Plan plan;
-    tarnwick::testing::GenerateBindingPlan(plan, 500, 500006, tarnwick::testing::Margins::Tied);
-    const PlanModel model = BuildModel(plan);
+    const PlanModel model = BindingModel(500, 500006, tarnwick::testing::Margins::Tied);
     const Relaxed relaxed = SolveRelaxation(model);
     NeighbourhoodSearch search(model, relaxed.plan, relaxed.reducedCosts, 5);
     std::vector<int> best = RoundedPlan(model, relaxed.plan, {});
@@ -135,9 +135,7 @@ TEST(NeighbourhoodSearch, EndsAtItsDeadline) {
 // The search of one neighbourhood hands on each better plan as it finds it, and stops
 // at once when told to; the plan it returns is the last of those, or one as good.
 TEST(NeighbourhoodSearch, HandsOnEachBetterPlanAsFoundAndStopsWhenTold) {
-    Plan plan;
-    tarnwick::testing::GenerateBindingPlan(plan, 200, 200006, tarnwick::testing::Margins::Tied);
-    const PlanModel model = BuildModel(plan);
+    const PlanModel model = BindingModel(200, 200006, tarnwick::testing::Margins::Tied);
     const Relaxed relaxed = SolveRelaxation(model);
     const std::vector<int> start = Minimums(model);
     const double startProfit = *PlanProfit(model, start);
