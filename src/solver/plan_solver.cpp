@@ -669,7 +669,12 @@ void RunDefaultSearch(const SearchControl& from, SearchProcess& self) {
     SolveOptions options;
     SearchControl control = SearchInProcess(from, options, {}, self);
     control.cbcDefaults = true;
-    CbcModel mip(*from.root);
+    // The plan as loaded, as the cbc program reads it: from the root's solved basis
+    // CBC's driver takes another path after its first few plans, and misses theirs.
+    OsiClpSolverInterface loaded;
+    LoadRelaxation(*from.model, loaded);
+    for (int k = 0; k < static_cast<int>(from.model->productions.size()); ++k) loaded.setInteger(k);
+    CbcModel mip(loaded);
     RunBranchAndCut(mip, control);
     const double* solution = mip.bestSolution();
     const std::vector<int> last =
