@@ -57,6 +57,10 @@ constexpr double kPreprocessedPlansAfter = 0.5;
 constexpr int kNeighbourhoodsNice = 5;
 constexpr double kFirstCoreSeconds = 1.0;
 constexpr double kNeighbourhoodSeconds = 0.5;
+// After its first kDepthFirstTurnAfter seconds, the search of neighbourhoods gives
+// kDepthFirstTurnSeconds, once, to a depth-first search of the whole plan.
+constexpr double kDepthFirstTurnAfter = 1.0;
+constexpr double kDepthFirstTurnSeconds = 3.0;
 
 double Cents(double value) { return std::fabs(value) < 1e13 ? std::round(value * 100) / 100 : value; }
 
@@ -128,6 +132,7 @@ struct SearchControl {
     std::vector<int> startingPlan;  // the search starts from it, when not empty
     bool cuts = false;              // whether this search adds cuts
     bool depthFirst = false;        // deepest node first, down branch first, rather than NodeOrder
+    bool strongBranching = true;    // whether it branches on CBC's strong branching
     // CBC's search with its own settings, from no plan: it takes no plan from
     // elsewhere and only hands on its own.
     bool cbcDefaults = false;
@@ -223,6 +228,8 @@ void RunBranchAndCut(CbcModel& mip, SearchControl& control);
 void RunSecondSearch(const SearchControl& first, std::vector<int> startingPlan, SearchProcess& self);
 void RunNeighbourhoods(const SearchControl& second, std::vector<int> plan, SearchProcess& self);
 void RunDepthFirst(const SearchControl& second, std::vector<int> plan, SearchProcess& self);
+SearchControl DepthFirst(const SearchControl& second, SolveOptions& options, std::vector<int> plan,
+                         SearchProcess& self, double until = HUGE_VAL, bool strongBranching = true);
 void RunDefaultSearch(const SearchControl& from, SearchProcess& self);
 
 class SearchEvents : public CbcEventHandler {
@@ -490,6 +497,7 @@ void RunBranchAndCut(CbcModel& mip, SearchControl& control) {
         if (control.reportTo) args.insert(args.end(), {"-DivingCoefficient", "on"});
         // Down first keeps a node's rounding within the materials.
         if (control.depthFirst) args.insert(args.end(), {"-nodeStrategy", "downdepth"});
+        if (!control.strongBranching) args.insert(args.end(), {"-strongBranching", "0"});
     }
     // CBC keeps both limits as ints.
     constexpr long long kMostCbcTakes = 2147483647;
@@ -600,6 +608,11 @@ void RunSecondSearch(const SearchControl& first, std::vector<int> startingPlan, 
 // from the best plan known, taking the second search's better plans between
 // neighbourhoods and offering it each better plan as soon as it is found. It ends
 // when asked to, or at the time limit.
+// Its first second finds most of what neighbourhoods find on plans with wide
+// margins. Where margins are narrow, the better plans differ from ours in a dozen
+// productions or more, some far from break-even, beyond any neighbourhood: a search
+// of the whole plan, deepest node first and without strong branching, meets them by
+// rounding its deep nodes within a few seconds. So it has a turn of its own, once.
 void RunNeighbourhoods(const SearchControl& second, std::vector<int> plan, SearchProcess& self) {
     setpriority(PRIO_PROCESS, 0, kNeighbourhoodsNice);
     const PlanModel& model = *second.model;
@@ -607,6 +620,8 @@ void RunNeighbourhoods(const SearchControl& second, std::vector<int> plan, Searc
     NeighbourhoodSearch search(model, *second.relaxedPlan, *second.reducedCosts, 1);
     std::optional<double> profit = PlanProfit(model, plan);
     if (!profit) return;
+    const Clock::time_point began = Clock::now();
+    bool depthFirstTurn = true;
     unsigned seen = 0;
     double coreSeconds = kFirstCoreSeconds;
     const NeighbourhoodSearch::OnBetter offer = [&](const std::vector<int>& better) {
@@ -625,6 +640,18 @@ void RunNeighbourhoods(const SearchControl& second, std::vector<int> plan, Searc
                 plan = std::move(offered);
                 profit = p;
             }
+        if (depthFirstTurn && Since(began) >= kDepthFirstTurnAfter) {
+            depthFirstTurn = false;
+            SolveOptions options;
+            const SearchControl control =
+                DepthFirst(second, options, plan, self, Since(second.start) + kDepthFirstTurnSeconds, false);
+            if (control.bestPlanProfit > *profit + 0.005) {
+                plan = control.bestPlan;
+                profit = control.bestPlanProfit;
+                self.OfferPlan(plan, *profit);
+            }
+            continue;
+        }
         const bool core = search.NextIsCore();
         double seconds = core ? coreSeconds : kNeighbourhoodSeconds;
         if (limit > 0) seconds = std::min(seconds, limit - Since(second.start));
@@ -647,15 +674,28 @@ void RunNeighbourhoods(const SearchControl& second, std::vector<int> plan, Searc
 void RunDepthFirst(const SearchControl& second, std::vector<int> plan, SearchProcess& self) {
     setpriority(PRIO_PROCESS, 0, kNeighbourhoodsNice);
     SolveOptions options;
+    const SearchControl control = DepthFirst(second, options, std::move(plan), self);
+    if (control.bestPlanProfit > control.offered + 0.005) self.OfferPlan(control.bestPlan, control.bestPlanProfit);
+    if (!control.bestPlan.empty())
+        self.Finish(SearchProcess::Outcome::Stopped, control.bestPlan, control.bestPlanProfit);
+}
+
+// CBC's search of the whole plan without cuts, deepest node first and down branch
+// first, from `plan`, rounding its nodes and exchanging plans with the second search
+// as that does with the first, until the limit or `until` seconds into the solve.
+// `options` holds its copy of the options.
+SearchControl DepthFirst(const SearchControl& second, SolveOptions& options, std::vector<int> plan,
+                         SearchProcess& self, double until, bool strongBranching) {
     SearchControl control = SearchInProcess(second, options, std::move(plan), self);
+    if (until < HUGE_VAL)
+        options.timeLimitSeconds = options.timeLimitSeconds > 0 ? std::min(options.timeLimitSeconds, until) : until;
     control.depthFirst = true;
+    control.strongBranching = strongBranching;
     CbcModel mip(*second.root);
     RunBranchAndCut(mip, control);
     if (const double* solution = mip.bestSolution())
         KeepBest(control, WholeNumbers(solution, second.model->productions.size()));
-    if (control.bestPlanProfit > control.offered + 0.005) self.OfferPlan(control.bestPlan, control.bestPlanProfit);
-    if (!control.bestPlan.empty())
-        self.Finish(SearchProcess::Outcome::Stopped, control.bestPlan, control.bestPlanProfit);
+    return control;
 }
 
 // CBC's own search, as the cbc program runs it: its default cuts, heuristics and

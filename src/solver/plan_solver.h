@@ -42,7 +42,8 @@ struct SolveOptions {
     double secondSearchAfterSeconds = 0.5;
     // Where the machine has `neighbourhoodCores` cores or more, the second search is
     // joined after `neighbourhoodsAfterSeconds` by a search of neighbourhoods of the
-    // best plan, in a third process at a lower priority. On fewer, the two searches'
+    // best plan, in a third process at a lower priority, which gives a few seconds
+    // once to a depth-first search of the whole plan. On fewer, the two searches'
     // proofs are worth more than its plans.
     int neighbourhoodCores = 3;
     double neighbourhoodsAfterSeconds = 1.0;
