@@ -7,8 +7,8 @@
 
 #include <CbcEventHandler.hpp>
 #include <CbcModel.hpp>
-#include <CbcSolver.hpp>
 
+#include "solver/cbc_driver.h"
 #include "solver/relaxation.h"
 #include "solver/rounded_plan.h"
 
@@ -181,19 +181,11 @@ std::vector<int> NeighbourhoodSearch::Improve(const std::vector<int>& plan, Cloc
     CbcModel mip(lp);
     NeighbourhoodEvents events(plan, freed, onBetter, deadline);
     mip.passInEventHandler(&events);
-    CbcSolverUsefulData data;
-    data.noPrinting_ = true;
-    data.useSignalHandler_ = false;  // Ctrl-C stays the caller's
-    CbcMain0(mip, data);
-    mip.setLogLevel(0);
-    mip.setCutoff(-(*profit - kept + 0.005));
-    std::vector<std::string> args{"tarnwick", "-log", "0", "-timeMode", "elapsed", "-preprocess", "off"};
+    std::vector<std::string> args{"-preprocess", "off"};
     if (!core) args.insert(args.end(), {"-maxNodes", std::to_string(kNodesEach)});
     args.insert(args.end(),
                 {"-seconds", std::to_string(static_cast<long long>(std::ceil(seconds))), "-solve", "-quit"});
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    CbcMain1(static_cast<int>(argv.size()), argv.data(), mip, [](CbcModel*, int) { return 0; }, data);
+    RunCbcDriver(mip, args, [&] { mip.setCutoff(-(*profit - kept + 0.005)); });
     const bool searched = mip.status() == 0;
     const int nodes = mip.getNodeCount();
     lastSearched_ = searched;

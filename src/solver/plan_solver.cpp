@@ -13,11 +13,11 @@
 #include <CbcEventHandler.hpp>
 #include <CbcModel.hpp>
 #include <CbcNode.hpp>
-#include <CbcSolver.hpp>
 #include <CbcTree.hpp>
 #include <CoinPackedMatrix.hpp>
 #include <OsiClpSolverInterface.hpp>
 
+#include "solver/cbc_driver.h"
 #include "solver/conflict.h"
 #include "solver/neighbourhood.h"
 #include "solver/ranging.h"
@@ -473,22 +473,7 @@ void RunBranchAndCut(CbcModel& mip, SearchControl& control) {
     const SolveOptions& options = *control.options;
     SearchEvents events(&control);
     mip.passInEventHandler(&events);
-    CbcSolverUsefulData data;
-    data.noPrinting_ = true;
-    data.useSignalHandler_ = false;  // Ctrl-C stays the caller's
-    CbcMain0(mip, data);
-    mip.setLogLevel(0);
-    NodeOrder order;
-    if (!control.depthFirst && !control.cbcDefaults) mip.setNodeComparison(order);
-    if (const std::vector<int>& start = control.startingPlan; !start.empty()) {
-        std::vector<std::pair<std::string, double>> named;
-        for (size_t k = 0; k < start.size(); ++k)
-            named.emplace_back(mip.solver()->getColName(static_cast<int>(k)), start[k]);
-        mip.setMIPStart(named);
-    }
-    // Wall-clock time throughout: it is what a limit means to the planner, and it
-    // spares the driver a system call for CPU time at every node.
-    std::vector<std::string> args{"tarnwick", "-log", "0", "-timeMode", "elapsed"};
+    std::vector<std::string> args;
     if (!control.cbcDefaults) {
         args.insert(args.end(), {"-cutsOnOff", control.cuts ? "on" : "off", "-heuristicsOnOff", "off",
                                  "-roundingHeuristic", "on", "-trustPseudoCosts", "1"});
@@ -510,9 +495,16 @@ void RunBranchAndCut(CbcModel& mip, SearchControl& control) {
                     {"-seconds", std::to_string(static_cast<long long>(
                                      std::min(std::ceil(options.timeLimitSeconds), double(kMostCbcTakes))))});
     args.insert(args.end(), {"-solve", "-quit"});
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    CbcMain1(static_cast<int>(argv.size()), argv.data(), mip, [](CbcModel*, int) { return 0; }, data);
+    NodeOrder order;
+    RunCbcDriver(mip, args, [&] {
+        if (!control.depthFirst && !control.cbcDefaults) mip.setNodeComparison(order);
+        if (const std::vector<int>& start = control.startingPlan; !start.empty()) {
+            std::vector<std::pair<std::string, double>> named;
+            for (size_t k = 0; k < start.size(); ++k)
+                named.emplace_back(mip.solver()->getColName(static_cast<int>(k)), start[k]);
+            mip.setMIPStart(named);
+        }
+    });
 }
 
 // A search in a process of its own, started from `from`: the same model, clock,
