@@ -235,18 +235,40 @@ use_package() {
 step "install root: run the programs" use_package
 
 # A desktop learns the plan file type and the program that opens it from the package's
-# files; the same tools a desktop uses answer here.
+# files; the same tools a desktop uses answer here. The program started from the desktop
+# entry is waited for (a busy machine may take a while) and what it printed is shown if
+# it never appears.
 desktop_integration() {
+  cat >"$install_root/tmp/launch-check.sh" <<'LAUNCH'
+set -u
+QT_QPA_PLATFORM=offscreen gio launch /usr/share/applications/tarnwick.desktop /tmp/plans/week1.tkw \
+  >/tmp/launch.log 2>&1 || { cat /tmp/launch.log; echo "gio launch failed"; exit 1; }
+for _ in $(seq 120); do
+  for p in /proc/[0-9]*; do
+    args=$(tr '\0' ' ' <"$p/cmdline" 2>/dev/null) || continue
+    case "$args" in
+      "tarnwick /tmp/plans/week1.tkw "*)
+        sleep 2
+        if kill -0 "${p#/proc/}" 2>/dev/null; then
+          echo "started from the desktop entry with week1.tkw: process ${p#/proc/}"
+          kill "${p#/proc/}"
+          exit 0
+        fi ;;
+    esac
+  done
+  sleep 0.25
+done
+cat /tmp/launch.log
+echo "no tarnwick process with week1.tkw after 30 s"
+exit 1
+LAUNCH
   in_root "$install_root" "DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
       shared-mime-info desktop-file-utils libglib2.0-bin >/dev/null &&
     type=\$(gio info -a standard::content-type /tmp/plans/week1.tkw | sed -n 's/.*standard::content-type: //p') &&
     echo \"week1.tkw: \$type\" && test \"\$type\" = application/x-tarnwick &&
     gio mime application/x-tarnwick | grep 'tarnwick.desktop' &&
     desktop-file-validate /usr/share/applications/tarnwick.desktop &&
-    QT_QPA_PLATFORM=offscreen gio launch /usr/share/applications/tarnwick.desktop /tmp/plans/week1.tkw 2>/dev/null &&
-    sleep 5 &&
-    pid=\$(grep -lsa '^tarnwick.*week1.tkw' /proc/[0-9]*/cmdline | head -n 1 | cut -d/ -f3) &&
-    echo \"started from the desktop entry with week1.tkw: process \$pid\" && test -n \"\$pid\" && kill \$pid"
+    bash /tmp/launch-check.sh"
 }
 step "install root: desktop integration" desktop_integration
 
