@@ -29,8 +29,14 @@ constexpr int kNodesEach = 400;
 // cost, but a core that size is rarely searched to its end and so never grows, while
 // its search meets few plans: it starts at kFirstCore productions and grows by two
 // each time it is searched to its end.
+// Where margins are tied, the plans that beat ours differ from it in the core only,
+// unless ours holds a production outside the core away from the relaxation's number:
+// then no change of the core alone is better, and the core fails however long it is
+// searched. So every other core also takes up to kCoreApart such productions, those
+// of least reduced cost first; more would make it too hard for its first seconds.
 constexpr size_t kCoreEvery = 3;
 constexpr size_t kFirstCore = 16;
+constexpr size_t kCoreApart = 4;
 
 // `plan` with the free productions at the numbers of a plan of the neighbourhood.
 std::vector<int> WithFreed(std::vector<int> plan, const std::vector<size_t>& freed, const double* values) {
@@ -121,16 +127,23 @@ std::vector<size_t> NeighbourhoodSearch::ChooseFree(const std::vector<int>& plan
 
 bool NeighbourhoodSearch::NextIsCore() const { return drawn_ % kCoreEvery == kCoreEvery - 1; }
 
-std::vector<size_t> NeighbourhoodSearch::CoreFree() const {
+std::vector<size_t> NeighbourhoodSearch::CoreFree(const std::vector<int>& plan) const {
     const size_t n = model_.productions.size();
     std::vector<std::pair<double, size_t>> ranked;
     for (size_t k = 0; k < n; ++k)
         if (model_.productions[k].minimum != model_.productions[k].maximum)
             ranked.emplace_back(std::fabs(reducedCosts_[k]), k);
     const size_t take = std::min(ranked.size(), coreFree_);
-    std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(take), ranked.end());
+    std::sort(ranked.begin(), ranked.end());
     std::vector<size_t> chosen;
     for (size_t i = 0; i < take; ++i) chosen.push_back(ranked[i].second);
+    const bool withApart = (drawn_ / kCoreEvery) % 2 == 1;
+    if (withApart && !relaxed_.empty())
+        for (size_t i = take, apart = 0; i < ranked.size() && apart < kCoreApart; ++i)
+            if (const size_t k = ranked[i].second; std::fabs(relaxed_[k] - plan[k]) > 0.5) {
+                chosen.push_back(k);
+                ++apart;
+            }
     std::sort(chosen.begin(), chosen.end());
     return chosen;
 }
@@ -142,7 +155,7 @@ std::vector<int> NeighbourhoodSearch::Improve(const std::vector<int>& plan, Cloc
     if (!profit || n == 0) return {};
     const bool core = NextIsCore();
     lastSearched_ = false;
-    const std::vector<size_t> freed = core ? CoreFree() : ChooseFree(plan);
+    const std::vector<size_t> freed = core ? CoreFree(plan) : ChooseFree(plan);
     ++drawn_;
     if (freed.empty()) return {};
     // What the kept productions leave of each material, and earn.

@@ -38,7 +38,7 @@ public:
 
 private:
     std::vector<size_t> ChooseFree(const std::vector<int>& plan);
-    std::vector<size_t> CoreFree() const;
+    std::vector<size_t> CoreFree(const std::vector<int>& plan) const;
 
     const PlanModel& model_;
     std::vector<double> relaxed_;
