@@ -86,6 +86,18 @@ bool SavePlanAndWorkbook(const Plan& plan, const std::string& planPath) {
            SaveWorkbook(plan, ToUtf8(WorkbookPathFor(FromUtf8(planPath))), planPath);
 }
 
+bool SavePlanAndWorkbookTogether(const Plan& plan, const std::string& planPath) {
+    const std::string workbookPath = ToUtf8(WorkbookPathFor(FromUtf8(planPath)));
+    Utf16FileWriter planFile, workbook;
+    std::string reason;
+    if (!PreparePlanFile(plan, FromUtf8(planPath), planFile, &reason)) return Reported(false, planPath, reason);
+    // No wider than the plan file it replaces, or, for a new one, what the umask gives.
+    if (!PrepareWorkbook(plan, FromUtf8(workbookPath), workbook, &reason, NoWiderThan(FromUtf8(planPath))))
+        return Reported(false, workbookPath, reason);
+    return Reported(planFile.Commit(), planPath, planFile.Error()) &&
+           Reported(workbook.Commit(), workbookPath, workbook.Error());
+}
+
 // JSON text. Lone surrogates, which have no UTF-8 form, are kept as \u escapes so
 // that the output stays valid UTF-8 and loses nothing.
 void PutJsonString(std::string& out, TextView text) {

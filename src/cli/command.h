@@ -40,6 +40,9 @@ bool SavePlanFile(const Plan& plan, const std::string& path);
 // The workbook for the plan read from (or written to) `planPath`, no more readable than that file.
 bool SaveWorkbook(const Plan& plan, const std::string& path, const std::string& planPath);
 bool SavePlanAndWorkbook(const Plan& plan, const std::string& planPath);
+// Both files or neither: each is written out beside its old one, and both are put in
+// place only once both are complete. For db load, whose plan has no other copy.
+bool SavePlanAndWorkbookTogether(const Plan& plan, const std::string& planPath);
 
 // Appends `text` as a JSON string (UTF-8; lone surrogates as \u escapes).
 void PutJsonString(std::string& out, TextView text);
