@@ -754,7 +754,8 @@ DbResult PlantDatabase::LoadPlan(const Date& day, const std::vector<Text>& onlyI
             if (!row.Number(2, number))
                 return RowReader(row, "ingredients", key(), bad).NeededAmount(2, "amount_per_unit", ingredient->amountPerUnit);
             std::string said;
-            switch (detail::CheckAmount(number, row.Text(2), true, ingredient->amountPerUnit, said)) {
+            switch (detail::CheckAmount(number, std::isnan(number) ? row.Text(2) : std::string_view(), true,
+                                        ingredient->amountPerUnit, said)) {
             case detail::AmountFate::Held: break;
             case detail::AmountFate::Rounded:
                 rounded.Add(detail::Where("ingredients", key(), "amount_per_unit"), number, said);

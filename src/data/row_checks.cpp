@@ -92,7 +92,7 @@ bool RowReader::ReadAmount(int column, std::string_view name, bool needed, float
     double number = 0;
     if (!Number(column, name, number)) return false;
     std::string said;
-    switch (CheckAmount(number, row_.Text(column), needed, value, said)) {
+    switch (CheckAmount(number, std::isnan(number) ? row_.Text(column) : std::string_view(), needed, value, said)) {
     case AmountFate::Held: return true;
     case AmountFate::Rounded:
         if (notes_) notes_->Add(Where(table_, key_, name), number, said);

@@ -48,7 +48,7 @@ private:
 };
 
 // What a plan makes of a price, cost or amount read as `number` (`text`: as the row
-// held it). Held: `value` is it. Rounded: `value` is it, and `said` what the plan
+// held it, needed only for a NaN: SQLite makes a text of a number only when asked). Held: `value` is it. Rounded: `value` is it, and `said` what the plan
 // file's two decimals make of it. Refused: `said` is why, for it is no finite number
 // of 0 or more (the entry fields take no sign) that fits a 32-bit float, or, with
 // `needed` (an amount a production needs), the two decimals make it 0.
