@@ -63,6 +63,37 @@ protected:
     PlantDatabase db_;
 };
 
+// A company's copy of a table without our constraints, as a view over its own tables
+// may be.
+void Loosen(TestDatabase& db, const std::string& table) {
+    db.Sql("CREATE TABLE loose_copy AS SELECT * FROM " + table + "; DROP TABLE " + table +
+           "; ALTER TABLE loose_copy RENAME TO " + table);
+}
+
+// The load of the period 2026-01-05 from a fresh database of kSmallPlant that `change`
+// changed, its period tables loosened first when asked; the plan loaded must be empty
+// on failure.
+data::DbResult LoadChanged(Backend backend, const std::string& change, bool loosened = false) {
+    TestDatabase fresh(backend);
+    PlantDatabase db;
+    data::OpenOptions options;
+    options.create = true;
+    EXPECT_TRUE(db.Open(fresh.Target(), options));
+    EXPECT_TRUE(db.Init(false));
+    fresh.Sql(kSmallPlant);
+    if (loosened)
+        for (const char* table : {"production_limits", "ingredients", "material_stock"}) Loosen(fresh, table);
+    fresh.Sql(change);
+    Plan plan;
+    data::LoadReport report;
+    const data::DbResult r = db.LoadPlan(Day("2026-01-05"), {}, plan, report);
+    if (!r) {
+        EXPECT_EQ(plan.productions.count, 0);
+        EXPECT_EQ(plan.materials.count, 0);
+    }
+    return r;
+}
+
 TEST_P(PlantDatabaseTest, InitCreatesTablesOnceAndDemoDataMatchesTheDemoPlan) {
     const Date today = Day("2026-12-17");  // a Thursday: its week starts on 2026-12-14
     ASSERT_TRUE(db_.Init(true, today));
@@ -299,21 +330,9 @@ TEST_P(PlantDatabaseTest, RefusesRowsAPlanCannotHold) {
     for (const auto& c : cases) {
         if (c.only && *c.only != GetParam()) continue;
         SCOPED_TRACE(c.change);
-        TestDatabase fresh(GetParam());
-        PlantDatabase db;
-        data::OpenOptions options;
-        options.create = true;
-        ASSERT_TRUE(db.Open(fresh.Target(), options));
-        ASSERT_TRUE(db.Init(false));
-        fresh.Sql(kSmallPlant);
-        fresh.Sql(c.change);
-        Plan plan;
-        data::LoadReport report;
-        const data::DbResult r = db.LoadPlan(Day("2026-01-05"), {}, plan, report);
+        const data::DbResult r = LoadChanged(GetParam(), c.change);
         EXPECT_EQ(r.code, DbCode::Failed);
         EXPECT_EQ(r.message, c.message);
-        EXPECT_EQ(plan.productions.count, 0);
-        EXPECT_EQ(plan.materials.count, 0);
     }
 }
 
@@ -479,13 +498,6 @@ TEST_P(PlantDatabaseTest, CancelledLoadAndPublishChangeNothing) {
     EXPECT_TRUE(db_.LoadPlan(Day("2026-01-05"), {}, plan, loaded));
 }
 
-// A company's copy of a table without our constraints, as a view over its own tables
-// may be.
-void Loosen(TestDatabase& db, const std::string& table) {
-    db.Sql("CREATE TABLE loose_copy AS SELECT * FROM " + table + "; DROP TABLE " + table +
-           "; ALTER TABLE loose_copy RENAME TO " + table);
-}
-
 // A row that the load cannot place (a day that is none, no production, no material)
 // is named, never passed over.
 TEST_P(PlantDatabaseTest, RowsThatCannotBeReadAreNamedNeverPassedOver) {
@@ -523,20 +535,7 @@ TEST_P(PlantDatabaseTest, RowsThatCannotBeReadAreNamedNeverPassedOver) {
     for (const auto& c : cases) {
         if (c.sqliteOnly && GetParam() != Backend::SQLite) continue;
         SCOPED_TRACE(c.change);
-        TestDatabase fresh(GetParam());
-        PlantDatabase db;
-        data::OpenOptions options;
-        options.create = true;
-        ASSERT_TRUE(db.Open(fresh.Target(), options));
-        ASSERT_TRUE(db.Init(false));
-        fresh.Sql(kSmallPlant);
-        for (const char* table : {"production_limits", "ingredients", "material_stock"}) Loosen(fresh, table);
-        fresh.Sql(c.change);
-        Plan plan;
-        data::LoadReport report;
-        const data::DbResult r = db.LoadPlan(Day("2026-01-05"), {}, plan, report);
-        EXPECT_EQ(r.message, c.message);
-        EXPECT_EQ(plan.productions.count, 0);
+        EXPECT_EQ(LoadChanged(GetParam(), c.change, true).message, c.message);
     }
     if (GetParam() == Backend::SQLite) {
         Fill(kSmallPlant);
