@@ -386,7 +386,12 @@ template <typename Work>
 DbResult InTransaction(Connection& c, bool write, Work work) {
     if (DbResult r = write ? c.BeginWrite() : c.BeginRead(); !r) return r;
     DbResult r = work();
-    if (r) r = c.Commit();
+    if (r) {
+        r = c.Commit();
+        // The server has the commit and may still carry it out once it answers again.
+        if (write && r.code == DbCode::TimedOut)
+            r.message += " Whether the changes were written is not known: the server may still write them.";
+    }
     if (!r) c.Rollback();
     return r;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <latch>
 #include <optional>
@@ -701,6 +702,39 @@ TEST_P(PostgresOnlyTest, TheServerGoingAwayMidLoadOrPublishLeavesNothingHalfDone
     EXPECT_TRUE(r.message.starts_with("The connection to the server was lost: ")) << r.message;
     EXPECT_EQ(test_->Scalar("SELECT number_to_make FROM planned_production"), "3");
     EXPECT_EQ(test_->Scalar("SELECT count(*) FROM planned_production"), "1");
+}
+
+// The server stops answering (its process frozen) just before the commit of a
+// publish: the limit gives it up, and says that the rows may still be written, as
+// they are once the server goes on.
+TEST_P(PostgresOnlyTest, AServerThatStopsAnsweringAtTheCommitIsSaidToMaybeWrite) {
+    ASSERT_TRUE(db_.Init(false));
+    PlantDatabase db;
+    data::OpenOptions options;
+    options.answerTimeoutSeconds = 1;
+    ASSERT_TRUE(db.Open(test_->Target(), options));
+    int frozen = 0;
+    db.SetProgress([&](std::string_view stage, int64_t rows) {
+        if (stage != "Writing the plan" || rows < 2 || frozen) return;
+        frozen = std::atoi(test_->Scalar("SELECT pid FROM pg_stat_activity WHERE application_name = '" +
+                                         test_->SessionName() + "' AND state LIKE 'idle in transaction%'")
+                               .c_str());
+        if (frozen) ::kill(frozen, SIGSTOP);
+    });
+    data::PublishReport report;
+    const auto start = std::chrono::steady_clock::now();
+    const data::DbResult r = db.Publish(u"Week plan", Day("2026-01-05"), {{u"P1", 3, 180}, {u"P2", 1, 180}}, report);
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_NE(frozen, 0);
+    ::kill(frozen, SIGCONT);
+    EXPECT_EQ(r.code, DbCode::TimedOut);
+    EXPECT_EQ(r.message, "The server did not answer within 1 s. Whether the changes were written is not known: the "
+                         "server may still write them.");
+    EXPECT_LT(took, std::chrono::seconds(8));
+    db.Close();
+    for (int i = 0; i < 500 && test_->Scalar("SELECT count(*) FROM planned_production") != "2"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(test_->Scalar("SELECT count(*) FROM planned_production"), "2");
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, PostgresOnlyTest, ::testing::Values(Backend::PostgreSQL), BackendName);
