@@ -77,7 +77,8 @@ bool SavePlanFile(const Plan& plan, const std::string& path) {
 bool SaveWorkbook(const Plan& plan, const std::string& path, const std::string& planPath) {
     std::string reason;
     // The workbook holds the plan: no more readable than the plan file.
-    return Reported(WriteWorkbook(plan, FromUtf8(path), &reason, NoWiderThan(FromUtf8(planPath))), path, reason);
+    return Reported(WriteWorkbook(plan, FromUtf8(path), &reason, WorkbookFileOptions(FromUtf8(planPath))), path,
+                    reason);
 }
 
 bool SavePlanAndWorkbook(const Plan& plan, const std::string& planPath) {

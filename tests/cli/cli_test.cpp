@@ -8,6 +8,7 @@
 #include "model/demo_plan.h"
 #include "planfile/plan_lock.h"
 #include "run_cli.h"
+#include "second_user.h"
 
 using namespace tarnwick;
 using namespace tarnwick::testing;
@@ -217,4 +218,28 @@ TEST(Cli, TheWorkbookOfAPrivatePlanIsPrivate) {
     EXPECT_EQ(modeOf("shared.tkw"), 0644u);
     EXPECT_EQ(modeOf("shared.xml"), 0644u);
     ::umask(oldMask);
+}
+
+TEST(Cli, AWorkbookIsNeverWrittenThroughAnotherUsersLink) {
+    // Another user of a shared folder links the workbook's name to a file of yours
+    // elsewhere; a link of your own there is followed, as ever.
+    TempFolder folder, elsewhere;
+    WriteBytes(folder.File("plan.tkw"), ReadBytes(kSmallPlan));
+    WriteBytes(folder.File("own.tkw"), ReadBytes(kSmallPlan));
+    WriteBytes(elsewhere.File("yours"), "yours");
+    WriteBytes(elsewhere.File("own workbook"), "old");
+    std::filesystem::create_symlink(elsewhere.File("yours"), folder.File("plan.xml"));
+    std::filesystem::create_symlink(elsewhere.File("own workbook"), folder.File("own.xml"));
+    ASSERT_EQ(GiveToSecondUser(folder.File("plan.xml")), "");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"export", "plan.tkw"},
+                                                 std::vector<std::string>{"resave", "plan.tkw", "plan.tkw"}}) {
+        const Result r = RunCli(folder, args);
+        EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
+        EXPECT_EQ(ReadBytes(elsewhere.File("yours")), "yours") << args[0];
+        EXPECT_FALSE(std::filesystem::is_symlink(folder.File("plan.xml"))) << args[0];
+        EXPECT_TRUE(LooksLikeAWorkbook(folder.File("plan.xml"))) << args[0];
+    }
+    ASSERT_EQ(RunCli(folder, {"export", "own.tkw"}).status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.File("own.xml")));
+    EXPECT_TRUE(LooksLikeAWorkbook(elsewhere.File("own workbook")));
 }

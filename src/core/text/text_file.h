@@ -27,6 +27,11 @@ struct SafeFileOptions {
     // Whatever stands at the path (a link, a pipe) is itself replaced by the new file
     // instead of being written through: for files of our own that nobody may redirect.
     bool replaceName = false;
+    // For a name that anybody who may write the folder can put something at, such as
+    // a workbook named after its plan file: a link, a pipe or a device there is
+    // followed or written into as usual only when this user owns it; another's is
+    // replaced as with replaceName, never written through.
+    bool replaceUnlessOwn = false;
 };
 
 // Options that give a file no wider permissions than the file at `path` has, such as

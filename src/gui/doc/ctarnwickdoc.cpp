@@ -211,7 +211,8 @@ bool CTarnwickDoc::WriteBothFiles(const QString& planPath, bool confirmed) {
     // The workbook's name never equals the plan file's: a path without ".tkw" gets
     // ".xml" appended instead of being used as it is.
     const QString workbookPath = ToQString(tarnwick::WorkbookPathFor(ToText(planPath)));
-    if (!tarnwick::WriteWorkbook(plan, ToText(workbookPath), &reason, tarnwick::NoWiderThan(ToText(planPath)))) {
+    if (!tarnwick::WriteWorkbook(plan, ToText(workbookPath), &reason,
+                                 tarnwick::WorkbookFileOptions(ToText(planPath)))) {
         ShowMessage(SaveFailedMessage(workbookPath, reason));
         return false;
     }
