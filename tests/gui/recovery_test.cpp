@@ -22,6 +22,7 @@
 #include "planfile/plan_lock.h"
 #include "platform/settings.h"
 #include "platform/text_edge.h"
+#include "second_user.h"
 #include "support/app_fixture.h"
 
 using platform::ToQString;
@@ -115,6 +116,8 @@ private slots:
     void aPlanOpenInAnotherProcess();
     void aLockThatIsNoFileIsAskedAbout_data();
     void aLockThatIsNoFileIsAskedAbout();
+    void aLockThatCannotBeTakenIsAskedAbout_data();
+    void aLockThatCannotBeTakenIsAskedAbout();
     void aPlanChangedOnDisk_data();
     void aPlanChangedOnDisk();
     void aPlanCutShortOnDiskIsNotReloaded();
@@ -423,6 +426,59 @@ void RecoveryTest::aLockThatIsNoFileIsAskedAbout() {
     struct stat st {};
     QVERIFY(::lstat(QFile::encodeName(lockFile).constData(), &st) == 0);
     QVERIFY(kind == QStringLiteral("pipe") ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode));
+}
+
+void RecoveryTest::aLockThatCannotBeTakenIsAskedAbout_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("read-only") << "Open Read-Only";
+    QTest::newRow("anyway") << "Open Anyway";
+    QTest::newRow("cancel") << "Cancel";
+}
+
+void RecoveryTest::aLockThatCannotBeTakenIsAskedAbout() {
+    // A crashed colleague's editor left its lock in a shared sticky folder, where only
+    // they may remove it: the plan cannot be locked, which is said as for a held lock.
+    // Run as root, the test opens the plan as a second user; otherwise the folder is
+    // one it may not write, where no lock can be removed either.
+    QFETCH(QString, answer);
+    const QString shared = folder_->filePath(QStringLiteral("shared"));
+    QVERIFY(QDir().mkdir(shared));
+    const QString plan = shared + QStringLiteral("/week.tkw");
+    WriteUtf16File(plan, PlanFileText(2, 3));
+    const QString lockFile = shared + QStringLiteral("/.~lock.week.tkw#");
+    tarnwick::LockOwner gone = tarnwick::ThisProcessOwner();
+    gone.user = "colleague";
+    gone.pid = 999999999;
+    QFile lock(lockFile);
+    QVERIFY(lock.open(QIODevice::WriteOnly));
+    lock.write(QByteArray::fromStdString(tarnwick::FormatOwner(gone)));
+    lock.close();
+    const QByteArray left = Bytes(lockFile);
+    const bool root = ::geteuid() == 0;
+    QVERIFY(::chmod(QFile::encodeName(folder_->path()).constData(), 0755) == 0);
+    QVERIFY(::chmod(QFile::encodeName(shared).constData(), root ? 01777 : 01555) == 0);
+
+    AppFixture fx;
+    fx.env.questionAnswers = {answer};
+    CTarnwickDoc* doc = nullptr;
+    {
+        tarnwick::testing::AsSecondUser other;
+        if (root) QVERIFY2(other.missing.empty(), other.missing.c_str());
+        doc = fx.OpenPlan(plan);
+    }
+    ::chmod(QFile::encodeName(shared).constData(), 0755);
+    QCOMPARE(fx.env.questions.size(), 1);
+    const platform::QuestionRequest asked = fx.env.questions.takeFirst();
+    QVERIFY2(asked.text.startsWith(plan + QStringLiteral(" could not be locked (the stale lock of colleague on ")),
+             qPrintable(asked.text));
+    QCOMPARE(asked.buttons, (QStringList{"Open Read-Only", "Open Anyway", "Cancel"}));
+    QCOMPARE(doc != nullptr, answer != QStringLiteral("Cancel"));
+    if (doc) {
+        QCOMPARE(doc->FileGuard().ReadOnly(), answer == QStringLiteral("Open Read-Only"));
+        fx.ActiveChildFrame()->close();
+        AppFixture::Pump();
+    }
+    QCOMPARE(Bytes(lockFile), left);
 }
 
 void RecoveryTest::aPlanChangedOnDisk_data() {

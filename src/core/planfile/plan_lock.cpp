@@ -113,10 +113,12 @@ LockCheck ReadLock(TextView lockPath, SmallFile& file) {
 // here, so of several replacing it at once one removes it; the others find another file
 // (or none) at the name and go round again, where only one O_EXCL create can succeed.
 // Renaming it aside instead could put a lock taken meanwhile back over a newer one.
-void RemoveStaleLock(const Text& lockPath, const SmallFile& seen) {
+// Returns the system's error when the file was there to remove and could not be
+// removed (another user's lock in a sticky folder, a folder we may not write), else 0.
+int RemoveStaleLock(const Text& lockPath, const SmallFile& seen) {
     const std::string native = NativePath(lockPath);
     const int fd = ::open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) return 0;
     struct stat opened {};
     struct stat named {};
     bool same = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
@@ -128,8 +130,9 @@ void RemoveStaleLock(const Text& lockPath, const SmallFile& seen) {
         same = ::pread(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()) && bytes == seen.bytes &&
                ::lstat(native.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
     }
-    if (same) ::unlink(native.c_str());
+    const int err = same && ::unlink(native.c_str()) != 0 && errno != ENOENT ? errno : 0;
     ::close(fd);
+    return err;
 }
 
 }  // namespace
@@ -269,7 +272,15 @@ bool TakePlanLock(TextView planPath, std::string* error, LockCheck* found) {
             if (error) *error = "locked by " + DescribeOwner(check.owner);
             return false;
         }
-        if (check.state == LockState::Stale) RemoveStaleLock(lockPath, seen);
+        if (check.state == LockState::Stale) {
+            if (const int err = RemoveStaleLock(lockPath, seen)) {
+                if (found) *found = check;
+                if (error)
+                    *error = "the stale lock of " + DescribeOwner(check.owner) + " cannot be removed: " +
+                             std::strerror(err);
+                return false;
+            }
+        }
     }
     if (found) *found = first.value_or(LockCheck{});
     if (error) *error = failure.empty() ? std::string("the lock file keeps changing") : failure;

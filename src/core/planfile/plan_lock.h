@@ -60,8 +60,8 @@ LockCheck CheckPlanLock(TextView planPath);
 // Writes this process's lock beside the plan file, in place of a stale one. It is
 // created exclusively, so that of processes taking it at once only one does, even
 // over a stale lock. False (with `error`) when another holds it or it cannot be
-// written; `found` says which, with the state the lock was found in (HeldByOther with
-// its owner when another holds it).
+// written (a stale lock that may not be removed among them); `found` says which, with
+// the state the lock was found in (HeldByOther with its owner when another holds it).
 bool TakePlanLock(TextView planPath, std::string* error = nullptr, LockCheck* found = nullptr);
 // Removes the lock if this process holds it; another's lock stays.
 void ReleasePlanLock(TextView planPath);
