@@ -192,6 +192,8 @@ void RecoveryTest::powerLossLeavesTheOlderSnapshotOrNone_data() {
     QTest::newRow("the index and the newest snapshot cut short") << QStringList{"index", "current"} << lost
                                                                    << "KEPT1,P1,P2";
     QTest::newRow("the host renamed since") << QStringList{"host renamed"} << "week" << all;
+    QTest::newRow("the host renamed and restarted since") << QStringList{"host renamed", "restarted"} << "week"
+                                                          << all;
     QTest::newRow("the keeper's number now another program's") << QStringList{"number reused"} << "week" << all;
 }
 
@@ -214,11 +216,14 @@ void RecoveryTest::powerLossLeavesTheOlderSnapshotOrNone() {
     for (const QString& which : damage) {
         if (which == QStringLiteral("large index")) {
             rewriteIndex(QJsonDocument(index).toJson() + QByteArray(1 << 20, ' '));
-        } else if (which == QStringLiteral("host renamed") || which == QStringLiteral("number reused")) {
-            // A process gone under an older host name of this machine, or one whose
-            // number the system has since handed to a live program that is no Tarnwick.
+        } else if (which == QStringLiteral("host renamed") || which == QStringLiteral("restarted") ||
+                   which == QStringLiteral("number reused")) {
+            // A process gone under an older host name of this machine, or before its
+            // restart, or one whose number the system has since handed to a live
+            // program that is no Tarnwick.
             tarnwick::LockOwner keeper = *tarnwick::ParseOwner(index.value("keeper").toString().toStdString());
             if (which == QStringLiteral("host renamed")) keeper.host += "-renamed";
+            else if (which == QStringLiteral("restarted")) keeper.bootId = "an earlier boot";
             else keeper.pid = QCoreApplication::applicationPid();
             index.insert("keeper", QString::fromStdString(tarnwick::FormatOwner(keeper)));
             rewriteIndex(QJsonDocument(index).toJson());

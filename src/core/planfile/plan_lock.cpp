@@ -153,11 +153,14 @@ bool IsThisProcess(const LockOwner& owner) {
 }
 
 bool OwnerIsAlive(const LockOwner& owner) {
-    // The boot ID is this boot's only on this machine, whatever it was called then.
-    if (owner.bootId.empty() || owner.bootId != BootId()) {
-        if (owner.host != HostName()) return true;
-        if (!owner.bootId.empty()) return false;  // restarted since
-    }
+    // The boot ID is this boot's only on this machine, whatever it was called then;
+    // another boot's may be another machine's, still running.
+    if ((owner.bootId.empty() || owner.bootId != BootId()) && owner.host != HostName()) return true;
+    return OwnerIsAliveOnThisMachine(owner);
+}
+
+bool OwnerIsAliveOnThisMachine(const LockOwner& owner) {
+    if (!owner.bootId.empty() && owner.bootId != BootId()) return false;  // restarted since
     // A container on this machine has a process list of its own.
     if (!owner.pidNamespace.empty() && owner.pidNamespace != PidNamespace()) return true;
     if (owner.pid <= 0 || owner.pid > std::numeric_limits<pid_t>::max()) return false;

@@ -32,6 +32,10 @@ bool IsThisProcess(const LockOwner& owner);
 // when the boot ID is this boot's, whatever the host was called then. A process
 // elsewhere (or in another PID namespace) cannot be asked, so it counts as alive.
 bool OwnerIsAlive(const LockOwner& owner);
+// The same for an owner that can only have run on this machine, such as the keeper of
+// this user's recovery copies: whatever its host was called, it is gone once the boot
+// has changed, and otherwise when no such process runs on this boot.
+bool OwnerIsAliveOnThisMachine(const LockOwner& owner);
 // "alice on box (process 1234) since 2026-12-16T10:04:05Z"
 std::string DescribeOwner(const LockOwner& owner);
 

@@ -188,7 +188,7 @@ QList<RecoveryEntry> LeftBehind() {
     for (const QFileInfo& index : folder.entryInfoList({QStringLiteral("*.json")}, QDir::Files)) {
         const QString key = index.completeBaseName();
         const auto entry = ReadEntry(key);
-        if (entry && tarnwick::OwnerIsAlive(entry->owner)) continue;
+        if (entry && tarnwick::OwnerIsAliveOnThisMachine(entry->owner)) continue;
         if (entry && ReadableSnapshot(*entry)) {
             found.append(*entry);
         } else if (const auto whole = entry ? std::nullopt : EntryFromSnapshots(key)) {
