@@ -110,6 +110,7 @@ private slots:
     void powerLossLeavesTheOlderSnapshotOrNone_data();
     void powerLossLeavesTheOlderSnapshotOrNone();
     void recoveryFilesAreThisUsersOnly();
+    void aWidenedRecoveryFolderIsNarrowedAtStart();
     void laterKeepsTheEditsAndDiscardDeletesThem();
     void snapshotsFollowTheModifiedFlag();
     void aPlanOpenInAnotherProcess_data();
@@ -289,6 +290,33 @@ void RecoveryTest::recoveryFilesAreThisUsersOnly() {
     QCOMPARE(modeOf(folder + QStringLiteral("/k-a.tkw")), 0600);
     QCOMPARE(recovery_store::ReadableSnapshot(entry).value_or(QString()), folder + QStringLiteral("/k-a.tkw"));
     ::umask(oldMask);
+}
+
+void RecoveryTest::aWidenedRecoveryFolderIsNarrowedAtStart() {
+    // Left wider by an older version, or widened by hand since: narrowed at the next
+    // start, before any copy is written, all but a link to another's file.
+    AppFixture fx;
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    tarnwick::Plan plan;
+    RecoveryEntry entry;
+    entry.key = QStringLiteral("k");
+    QVERIFY(recovery_store::WriteSnapshot(entry, plan));
+    const QString folder = recovery_store::Folder();
+    const QString victim = fx.env.Path(QStringLiteral("victim"));
+    WriteUtf16File(victim, PlanFileText(1, 1));
+    QVERIFY(::chmod(QFile::encodeName(victim).constData(), 0644) == 0);
+    QVERIFY(QFile::link(victim, folder + QStringLiteral("/link.tkw")));
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+    for (const QString& name : {"k.json", "k-a.tkw"})
+        QVERIFY(::chmod(QFile::encodeName(folder + u'/' + name).constData(), 0644) == 0);
+
+    QVERIFY(fx.Restart());
+    QCOMPARE(modeOf(folder), 0700);
+    for (const QString& name : {"k.json", "k-a.tkw"}) QCOMPARE(modeOf(folder + u'/' + name), 0600);
+    QCOMPARE(modeOf(victim), 0644);
 }
 
 void RecoveryTest::laterKeepsTheEditsAndDiscardDeletesThem() {
