@@ -56,10 +56,11 @@ void AddProduction(CTarnwickDoc& doc, const QString& id) {
 }
 
 // The application in a process of its own (see recovery_driver.cpp), with the data
-// folder under `xdgDataHome`.
+// folder under `xdgDataHome`, started in `folder` when one is given.
 class Driver {
 public:
-    Driver(const QString& settings, const QString& xdgDataHome, const QStringList& args) {
+    Driver(const QString& settings, const QString& xdgDataHome, const QStringList& args, const QString& folder = {}) {
+        if (!folder.isEmpty()) process_.setWorkingDirectory(folder);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_DATA_HOME"), xdgDataHome);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -111,6 +112,8 @@ private slots:
     void powerLossLeavesTheOlderSnapshotOrNone();
     void recoveryFilesAreThisUsersOnly();
     void aWidenedRecoveryFolderIsNarrowedAtStart();
+    void aRecoveredPlanSavesOnlyToItsOwnFile_data();
+    void aRecoveredPlanSavesOnlyToItsOwnFile();
     void laterKeepsTheEditsAndDiscardDeletesThem();
     void snapshotsFollowTheModifiedFlag();
     void aPlanOpenInAnotherProcess_data();
@@ -317,6 +320,62 @@ void RecoveryTest::aWidenedRecoveryFolderIsNarrowedAtStart() {
     QCOMPARE(modeOf(folder), 0700);
     for (const QString& name : {"k.json", "k-a.tkw"}) QCOMPARE(modeOf(folder + u'/' + name), 0600);
     QCOMPARE(modeOf(victim), 0644);
+}
+
+void RecoveryTest::aRecoveredPlanSavesOnlyToItsOwnFile_data() {
+    QTest::addColumn<QString>("original");
+    QTest::newRow("the original still there") << "there";
+    QTest::newRow("the original gone") << "gone";
+    QTest::newRow("an older version's index, with the path as given") << "relative";
+}
+
+void RecoveryTest::aRecoveredPlanSavesOnlyToItsOwnFile() {
+    // Opened by a relative name in one folder, killed, and recovered from another that
+    // holds an unrelated file of that name: Save writes the original, keeping its mode,
+    // or asks for a name when the original is gone or not known for sure.
+    QFETCH(QString, original);
+    const QString first = folder_->filePath(QStringLiteral("A")), second = folder_->filePath(QStringLiteral("B"));
+    QVERIFY(QDir().mkdir(first) && QDir().mkdir(second));
+    const QString plan = first + QStringLiteral("/q7.tkw"), unrelated = second + QStringLiteral("/q7.tkw");
+    WriteUtf16File(plan, PlanFileText(2, 3));
+    QVERIFY(::chmod(QFile::encodeName(plan).constData(), 0600) == 0);
+    WriteUtf16File(unrelated, PlanFileText(1, 1));
+    const QByteArray theirs = Bytes(unrelated);
+    {
+        Driver editing(Settings(), Xdg(), {"edit", "q7.tkw"}, first);
+        QVERIFY(editing.WaitFor(QStringLiteral("written 2")));
+        editing.Kill();
+    }
+    QString stored = plan;
+    if (original == QStringLiteral("gone")) QVERIFY(QFile::remove(plan));
+    if (original == QStringLiteral("relative")) {
+        QFile indexFile(RecoveryFolder() + u'/' + Indexes().value(0));
+        QVERIFY(indexFile.open(QIODevice::ReadWrite));
+        QJsonObject index = QJsonDocument::fromJson(indexFile.readAll()).object();
+        QCOMPARE(index.value("path").toString(), plan);
+        stored = QStringLiteral("q7.tkw");
+        index.insert("path", stored);
+        QVERIFY(indexFile.resize(0) && indexFile.write(QJsonDocument(index).toJson()) > 0);
+    }
+
+    Driver recovering(Settings(), Xdg(), {"recover-save", "recover"}, second);
+    const QStringList seen = recovering.Finish();
+    const QString ids = QStringLiteral("KEPT1,KEPT2,P1,P2");
+    if (original == QStringLiteral("there")) {
+        QCOMPARE(seen, (QStringList{"offer|q7|" + plan, "plan|q7|" + plan + "|modified|" + ids,
+                                    "saved|q7|" + plan + "|clean|" + ids}));
+        tarnwick::Plan saved;
+        QCOMPARE(tarnwick::ReadPlanFile(saved, ToText(plan)), tarnwick::ReadOutcome::Read);
+        QCOMPARE(Ids(saved).join(u','), ids);
+        for (const QString& file : {plan, first + QStringLiteral("/q7.xml")})
+            QCOMPARE(QFile::permissions(file), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ReadUser | QFileDevice::WriteUser);
+    } else {
+        QCOMPARE(seen, (QStringList{"offer|q7|" + stored, "plan|q7||modified|" + ids, "save as|q7",
+                                    "saved|q7||modified|" + ids}));
+    }
+    QCOMPARE(Bytes(unrelated), theirs);
+    QVERIFY(!QFileInfo::exists(second + QStringLiteral("/q7.xml")));
 }
 
 void RecoveryTest::laterKeepsTheEditsAndDiscardDeletesThem() {
