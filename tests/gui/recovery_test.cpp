@@ -313,12 +313,12 @@ void RecoveryTest::aWidenedRecoveryFolderIsNarrowedAtStart() {
     QVERIFY(::chmod(QFile::encodeName(victim).constData(), 0644) == 0);
     QVERIFY(QFile::link(victim, folder + QStringLiteral("/link.tkw")));
     QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
-    for (const QString& name : {"k.json", "k-a.tkw"})
-        QVERIFY(::chmod(QFile::encodeName(folder + u'/' + name).constData(), 0644) == 0);
+    const QStringList files = {"k.json", "k-a.tkw"};
+    for (const QString& name : files) QVERIFY(::chmod(QFile::encodeName(folder + u'/' + name).constData(), 0644) == 0);
 
     QVERIFY(fx.Restart());
     QCOMPARE(modeOf(folder), 0700);
-    for (const QString& name : {"k.json", "k-a.tkw"}) QCOMPARE(modeOf(folder + u'/' + name), 0600);
+    for (const QString& name : files) QCOMPARE(modeOf(folder + u'/' + name), 0600);
     QCOMPARE(modeOf(victim), 0644);
 }
 
