@@ -7,6 +7,7 @@
 #include "command.h"
 #include "export/workbook.h"
 #include "planfile/plan_file.h"
+#include "planfile/plan_lock.h"
 
 namespace tarnwick::cli {
 
@@ -85,6 +86,26 @@ bool SavePlanAndWorkbook(const Plan& plan, const std::string& planPath) {
     // A workbook is only written beside a plan file that was.
     return SavePlanFile(plan, planPath) &&
            SaveWorkbook(plan, ToUtf8(WorkbookPathFor(FromUtf8(planPath))), planPath);
+}
+
+void WarnIfLocked(const std::string& path) {
+    const LockCheck check = CheckPlanLock(FromUtf8(path));
+    if (check.state != LockState::HeldByOther) return;
+    std::fprintf(stderr, "Warning: %s is open in Tarnwick, by %s.\n", path.c_str(), DescribeOwner(check.owner).c_str());
+}
+
+bool WouldReplaceInput(const std::string& output, const std::string& input) {
+    if (input.empty() || !SameFile(FromUtf8(output), FromUtf8(input))) return false;
+    UsageError(output == input ? output + " is the file being read; name another file to write"
+                               : output + " is the file being read (" + input + "); name another file to write");
+    return true;
+}
+
+bool MayWritePlanFiles(const std::string& out, const std::string& input) {
+    if (WouldReplaceInput(out, input) || WouldReplaceInput(ToUtf8(WorkbookPathFor(FromUtf8(out))), input))
+        return false;
+    WarnIfLocked(out);
+    return true;
 }
 
 // JSON text. Lone surrogates, which have no UTF-8 form, are kept as \u escapes so

@@ -501,9 +501,10 @@ int ExportModel(const std::vector<std::string>& args, const char* command, const
     if (!SplitArguments(args, {}, paths, options)) return kExitUsage;
     if (paths.empty() || paths.size() > 2)
         return UsageError(std::string(command) + " takes PLAN.tkw and optionally OUT" + extension);
+    const std::string out = paths.size() == 2 ? paths[1] : DefaultOutput(paths[0], extension);
+    if (WouldReplaceInput(out, paths[0])) return kExitUsage;
     Plan plan;
     if (!LoadPlan(paths[0], plan)) return kExitFailure;
-    const std::string out = paths.size() == 2 ? paths[1] : DefaultOutput(paths[0], extension);
     std::string reason;
     // The model holds every ID, name and number of the plan: no more readable than it.
     if (write(solver::BuildModel(plan), FromUtf8(out), &reason, NoWiderThan(FromUtf8(paths[0])))) return kExitOk;

@@ -253,7 +253,7 @@ TEST(SolveCli, PlansThatCannotBeReadAndWrongCommandLines) {
         EXPECT_TRUE(Contains(help.out, synopsis)) << synopsis;
 }
 
-TEST(SolveCli, TheModelIsNoWiderThanItsPlan) {
+TEST(SolveCli, TheModelIsNoWiderThanItsPlanAndNeverReplacesIt) {
     TempFolder folder;
     const mode_t oldMask = ::umask(022);
     const auto modeOf = [&](const std::string& name) {
@@ -269,4 +269,14 @@ TEST(SolveCli, TheModelIsNoWiderThanItsPlan) {
     EXPECT_EQ(modeOf("private.lp"), 0600u);
     EXPECT_EQ(modeOf("private.mps"), 0600u);
     ::umask(oldMask);
+
+    const std::string plan = ReadBytes(folder.File("private.tkw"));
+    std::filesystem::create_symlink("private.tkw", folder.File("model.lp"));
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"export-lp", "private.tkw", "private.tkw"},
+                                                 std::vector<std::string>{"export-mps", "private.tkw", "model.lp"}}) {
+        const Result r = RunCli(folder, args);
+        EXPECT_EQ(r.status, 2) << args[2];
+        EXPECT_TRUE(Contains(r.err, "is the file being read")) << r.err;
+        EXPECT_EQ(ReadBytes(folder.File("private.tkw")), plan) << args[2];
+    }
 }

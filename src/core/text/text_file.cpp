@@ -35,6 +35,13 @@ SafeFileOptions NoWiderThan(TextView path) {
     return options;
 }
 
+bool SameFile(TextView a, TextView b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(NativePath(a).c_str(), &first) == 0 && ::stat(NativePath(b).c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 bool SafeFileWriter::Open(TextView path, const SafeFileOptions& options) {
     Abort();
     error_.clear();

@@ -38,6 +38,10 @@ struct SafeFileOptions {
 // a workbook written beside its plan file; no narrowing when there is no such file.
 SafeFileOptions NoWiderThan(TextView path);
 
+// Whether both paths lead to one file (the same device and inode), however many links
+// are on the way; false when either leads nowhere.
+bool SameFile(TextView a, TextView b);
+
 // Writes a file safely: everything goes to a temporary file in the target's folder,
 // which is flushed, synced and renamed over the target only by Commit. Until then,
 // and after any failure, the previous file is untouched. The temporary has the new
