@@ -278,9 +278,7 @@ bool TakePlanLock(TextView planPath, std::string* error, LockCheck* found) {
         if (check.state == LockState::Stale) {
             if (const int err = RemoveStaleLock(lockPath, seen)) {
                 if (found) *found = check;
-                if (error)
-                    *error = "the stale lock of " + DescribeOwner(check.owner) + " cannot be removed: " +
-                             std::strerror(err);
+                if (error) *error = std::strerror(err);
                 return false;
             }
         }

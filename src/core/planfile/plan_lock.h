@@ -65,7 +65,8 @@ LockCheck CheckPlanLock(TextView planPath);
 // created exclusively, so that of processes taking it at once only one does, even
 // over a stale lock. False (with `error`) when another holds it or it cannot be
 // written (a stale lock that may not be removed among them); `found` says which, with
-// the state the lock was found in (HeldByOther with its owner when another holds it).
+// the state the lock was found in (HeldByOther with its owner when another holds it,
+// Stale with its owner when a stale lock could not be removed).
 bool TakePlanLock(TextView planPath, std::string* error = nullptr, LockCheck* found = nullptr);
 // Removes the lock if this process holds it; another's lock stays.
 void ReleasePlanLock(TextView planPath);

@@ -107,7 +107,9 @@ bool PlanFileGuard::BeforeOpen(const QString& path) {
     // Held by another, or not to be taken at all (a folder we may not write, a stale lock
     // we may not remove): either way nothing keeps another editor off the file.
     const bool held = check.state == tarnwick::LockState::HeldByOther;
-    const QString reason = QString::fromStdString(error);
+    QString reason = QString::fromStdString(error);
+    if (check.state == tarnwick::LockState::Stale)
+        reason = QStringLiteral("the stale lock of %1 cannot be removed: %2").arg(Owner(check.owner), reason);
     if (unattended_) {
         // Nobody would see the question: only read the plan, and leave the file to its holder.
         std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
