@@ -8,6 +8,7 @@
 #include "command.h"
 #include "db_commands.h"
 #ifdef TARNWICK_HAVE_SOLVER
+#include "report_commands.h"
 #include "solve_commands.h"
 #endif
 
@@ -20,6 +21,7 @@ std::vector<Command> AllCommands() {
     for (const Command& command : DatabaseCommands()) commands.push_back(command);
 #ifdef TARNWICK_HAVE_SOLVER
     for (const Command& command : SolveCommands()) commands.push_back(command);
+    for (const Command& command : ReportCommands()) commands.push_back(command);
 #endif
     return commands;
 }
