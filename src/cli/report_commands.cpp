@@ -163,7 +163,7 @@ int Report(const std::vector<std::string>& args) {
 
 std::vector<Command> ReportCommands() {
     return {{"report",
-             "report PLAN.tkw --answer|--sensitivity|--limits [--json | --csv] [--workbook] [--time-limit SECONDS]",
+             "report PLAN.tkw --answer|--sensitivity|--limits ...",
              "solve and print a spreadsheet Solver's Answer, Sensitivity or Limits report", Report}};
 }
 
