@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "report_commands.h"
 
-#include <sys/stat.h>
-
 #include <csignal>
 #include <cstdio>
 #include <string>
 
 #include "export/solver_reports.h"
-#include "export/workbook.h"
 #include "solve_commands.h"
 #include "solver/plan_solver.h"
 
@@ -84,27 +81,12 @@ SolverReports ReportsOf(const solver::PlanModel& model, const SolveResult& resul
     return reports;
 }
 
-// Both paths name one file, links followed, when both exist.
-bool SameFile(const Text& a, const Text& b) {
-    struct stat first {}, second {};
-    return ::stat(NativePath(a).c_str(), &first) == 0 && ::stat(NativePath(b).c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
-// The reports workbook beside the plan, no more readable than the plan file, and
-// never written over the plan or its own workbook (a link at its name may point there).
-bool SaveReportsWorkbook(const SolverReports& reports, const std::string& planPath) {
-    const Text path = ReportsWorkbookPathFor(FromUtf8(planPath));
-    const std::string shown = ToUtf8(path);
-    for (const Text& kept : {FromUtf8(planPath), WorkbookPathFor(FromUtf8(planPath))})
-        if (SameFile(kept, path)) {
-            std::fprintf(stderr, "Writing %s failed: it is the plan file %s or its workbook.\n", shown.c_str(),
-                         planPath.c_str());
-            return false;
-        }
+// The reports workbook beside the plan; a failure says where and why.
+bool SaveReports(const SolverReports& reports, const std::string& planPath) {
     std::string reason;
-    if (WriteReportsWorkbook(reports, path, &reason, NoWiderThan(FromUtf8(planPath)))) return true;
-    std::fprintf(stderr, "Writing %s failed: %s.\n", shown.c_str(), reason.c_str());
+    if (SaveReportsWorkbook(reports, FromUtf8(planPath), &reason)) return true;
+    std::fprintf(stderr, "Writing %s failed: %s.\n", ToUtf8(ReportsWorkbookPathFor(FromUtf8(planPath))).c_str(),
+                 reason.c_str());
     return false;
 }
 
@@ -155,7 +137,7 @@ int Report(const std::vector<std::string>& args) {
         if (!out.empty()) out += "\n";
         out += json ? ReportJson(reports, report) : csv ? ReportCsv(reports, report) : ReportText(reports, report);
     }
-    if (workbook && !SaveReportsWorkbook(reports, paths[0])) return kExitFailure;
+    if (workbook && !SaveReports(reports, paths[0])) return kExitFailure;
     return WriteStandardOutput(out) ? status : kExitFailure;
 }
 

@@ -429,13 +429,19 @@ TEST(ReportCli, RefusesWhatItCannotDo) {
     EXPECT_EQ(two.status, 0);
     EXPECT_LT(two.out.find("Tarnwick Limits Report"), two.out.find("Tarnwick Answer Report"));
 
-    // A link at the reports workbook's name is never written through to the plan.
-    const std::string planBytes = ReadBytes(folder.File("dakota.tkw"));
-    std::filesystem::create_symlink("dakota.tkw", folder.File("dakota reports.xml"));
-    const Result linked = RunCli(folder, {"report", "dakota.tkw", "--answer", "--workbook"});
-    EXPECT_EQ(linked.status, 1);
-    EXPECT_TRUE(Contains(linked.err, "Writing dakota reports.xml failed: it is the plan file")) << linked.err;
-    EXPECT_EQ(ReadBytes(folder.File("dakota.tkw")), planBytes);
+    // A link at the reports workbook's name is never written through to the plan or
+    // to the plan's own workbook.
+    ASSERT_TRUE(WriteWorkbook(plan, folder.FileText("dakota.xml")));
+    for (const char* kept : {"dakota.tkw", "dakota.xml"}) {
+        SCOPED_TRACE(kept);
+        const std::string bytes = ReadBytes(folder.File(kept));
+        std::filesystem::remove(folder.File("dakota reports.xml"));
+        std::filesystem::create_symlink(kept, folder.File("dakota reports.xml"));
+        const Result linked = RunCli(folder, {"report", "dakota.tkw", "--answer", "--workbook"});
+        EXPECT_EQ(linked.status, 1);
+        EXPECT_EQ(linked.err, "Writing dakota reports.xml failed: it is the plan file or its workbook.\n");
+        EXPECT_EQ(ReadBytes(folder.File(kept)), bytes);
+    }
 
     // Without a plan there is nothing to report: what solve says, with its status.
     plan.productions.head->minimum = 100;

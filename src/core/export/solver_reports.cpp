@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "export/solver_reports.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <charconv>
 
 #include "export/json_text.h"
 #include "export/result_csv.h"
+#include "export/workbook.h"
 #include "text/number.h"
 
 namespace tarnwick {
@@ -648,6 +651,26 @@ bool WriteReportsWorkbook(const SolverReports& reports, TextView path, std::stri
     if (file.Open(path, options) && file.Write(out.data(), out.size()) && file.Commit()) return true;
     if (reason) *reason = file.Error();
     return false;
+}
+
+namespace {
+
+// Both paths name one file, links followed, when both exist.
+bool SameFile(TextView a, TextView b) {
+    struct stat first {}, second {};
+    return ::stat(NativePath(a).c_str(), &first) == 0 && ::stat(NativePath(b).c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+}  // namespace
+
+bool SaveReportsWorkbook(const SolverReports& reports, TextView planPath, std::string* reason) {
+    const Text path = ReportsWorkbookPathFor(planPath);
+    if (SameFile(path, planPath) || SameFile(path, WorkbookPathFor(planPath))) {
+        if (reason) *reason = "it is the plan file or its workbook";
+        return false;
+    }
+    return WriteReportsWorkbook(reports, path, reason, NoWiderThan(planPath));
 }
 
 }  // namespace tarnwick

@@ -108,4 +108,9 @@ Text ReportsWorkbookPathFor(TextView planPath);
 bool WriteReportsWorkbook(const SolverReports& reports, TextView path, std::string* reason = nullptr,
                           const SafeFileOptions& options = {});
 
+// Writes the reports workbook at ReportsWorkbookPathFor(planPath), no more readable than
+// the plan file. A path that leads to the plan file or to its own workbook (a link at
+// that name) is refused, and nothing is written.
+bool SaveReportsWorkbook(const SolverReports& reports, TextView planPath, std::string* reason = nullptr);
+
 }  // namespace tarnwick
