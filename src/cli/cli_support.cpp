@@ -8,6 +8,7 @@
 #include "export/json_text.h"
 #include "export/workbook.h"
 #include "planfile/plan_file.h"
+#include "planfile/plan_lock.h"
 
 namespace tarnwick::cli {
 
@@ -78,13 +79,34 @@ bool SavePlanFile(const Plan& plan, const std::string& path) {
 bool SaveWorkbook(const Plan& plan, const std::string& path, const std::string& planPath) {
     std::string reason;
     // The workbook holds the plan: no more readable than the plan file.
-    return Reported(WriteWorkbook(plan, FromUtf8(path), &reason, NoWiderThan(FromUtf8(planPath))), path, reason);
+    return Reported(WriteWorkbook(plan, FromUtf8(path), &reason, WorkbookFileOptions(FromUtf8(planPath))), path,
+                    reason);
 }
 
 bool SavePlanAndWorkbook(const Plan& plan, const std::string& planPath) {
     // A workbook is only written beside a plan file that was.
     return SavePlanFile(plan, planPath) &&
            SaveWorkbook(plan, ToUtf8(WorkbookPathFor(FromUtf8(planPath))), planPath);
+}
+
+void WarnIfLocked(const std::string& path) {
+    const LockCheck check = CheckPlanLock(FromUtf8(path));
+    if (check.state != LockState::HeldByOther) return;
+    std::fprintf(stderr, "Warning: %s is open in Tarnwick, by %s.\n", path.c_str(), DescribeOwner(check.owner).c_str());
+}
+
+bool WouldReplaceInput(const std::string& output, const std::string& input) {
+    if (input.empty() || !SameFile(FromUtf8(output), FromUtf8(input))) return false;
+    UsageError(output == input ? output + " is the file being read; name another file to write"
+                               : output + " is the file being read (" + input + "); name another file to write");
+    return true;
+}
+
+bool MayWritePlanFiles(const std::string& out, const std::string& input) {
+    if (WouldReplaceInput(out, input) || WouldReplaceInput(ToUtf8(WorkbookPathFor(FromUtf8(out))), input))
+        return false;
+    WarnIfLocked(out);
+    return true;
 }
 
 void PutJsonString(std::string& out, TextView text) { tarnwick::PutJsonString(out, text); }

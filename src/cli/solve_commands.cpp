@@ -571,17 +571,19 @@ std::string DefaultOutput(const std::string& planPath, const std::string& extens
 }
 
 int ExportModel(const std::vector<std::string>& args, const char* command, const std::string& extension,
-                bool (*write)(const solver::PlanModel&, TextView, std::string*)) {
+                bool (*write)(const solver::PlanModel&, TextView, std::string*, const SafeFileOptions&)) {
     std::vector<std::string> paths;
     std::vector<std::pair<std::string, std::string>> options;
     if (!SplitArguments(args, {}, paths, options)) return kExitUsage;
     if (paths.empty() || paths.size() > 2)
         return UsageError(std::string(command) + " takes PLAN.tkw and optionally OUT" + extension);
+    const std::string out = paths.size() == 2 ? paths[1] : DefaultOutput(paths[0], extension);
+    if (WouldReplaceInput(out, paths[0])) return kExitUsage;
     Plan plan;
     if (!LoadPlan(paths[0], plan)) return kExitFailure;
-    const std::string out = paths.size() == 2 ? paths[1] : DefaultOutput(paths[0], extension);
     std::string reason;
-    if (write(solver::BuildModel(plan), FromUtf8(out), &reason)) return kExitOk;
+    // The model holds every ID, name and number of the plan: no more readable than it.
+    if (write(solver::BuildModel(plan), FromUtf8(out), &reason, NoWiderThan(FromUtf8(paths[0])))) return kExitOk;
     std::fprintf(stderr, "Writing %s failed: %s.\n", out.c_str(), reason.c_str());
     return kExitFailure;
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <string>
@@ -315,4 +316,31 @@ TEST(Sweep, WrongCommandLines) {
                                            "--steps", "2"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "Opening missing.tkw failed.\n");
+}
+
+TEST(SolveCsv, NamesASpreadsheetWouldRunAreWrittenAsTextAndNumbersStayNumbers) {
+    TempFolder folder;
+    auto plan = WorkedExample(300);
+    AddMaterial(*plan, u"=1+1", u"=HYPERLINK(\"http://example.org\",\"open\")", 10);
+    AddProduction(*plan, u"@P", u"-Loss", 20, 10, 0, 3, {});
+    ASSERT_TRUE(WritePlanFile(*plan, folder.FileText("odd.tkw")));
+    const Result solve = RunCli(folder, {"solve", "odd.tkw", "--csv"});
+    EXPECT_EQ(solve.status, 0) << solve.err;
+    const auto records = ReadCsv(solve.out);
+    const auto find = [&](const std::string& id) {
+        return std::find_if(records.begin(), records.end(), [&](const auto& r) { return r.size() > 2 && r[1] == id; });
+    };
+    const auto material = find("'=1+1");
+    ASSERT_NE(material, records.end()) << solve.out;
+    EXPECT_EQ((*material)[2], "'=HYPERLINK(\"http://example.org\",\"open\")");
+    const auto loss = find("'@P");
+    ASSERT_NE(loss, records.end()) << solve.out;
+    EXPECT_EQ((*loss)[2], "'-Loss");
+    EXPECT_EQ((*loss)[8], "-10") << "a negative unit profit stays a number";
+    // A sweep's header names the productions by their IDs.
+    const Result sweep = RunCli(folder, {"sweep", "odd.tkw", "--production", "@P", "--from", "-1", "--to", "1",
+                                         "--steps", "2", "--csv"});
+    EXPECT_EQ(sweep.status, 0) << sweep.err;
+    EXPECT_NE(sweep.out.find(",Plan changed,'@P,"), std::string::npos) << sweep.out;
+    EXPECT_NE(sweep.out.find("\r\n1,-1,optimal,"), std::string::npos) << sweep.out;
 }

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "export/solver_reports.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <charconv>
 
@@ -653,24 +651,14 @@ bool WriteReportsWorkbook(const SolverReports& reports, TextView path, std::stri
     return false;
 }
 
-namespace {
-
-// Both paths name one file, links followed, when both exist.
-bool SameFile(TextView a, TextView b) {
-    struct stat first {}, second {};
-    return ::stat(NativePath(a).c_str(), &first) == 0 && ::stat(NativePath(b).c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
-}  // namespace
-
 bool SaveReportsWorkbook(const SolverReports& reports, TextView planPath, std::string* reason) {
     const Text path = ReportsWorkbookPathFor(planPath);
     if (SameFile(path, planPath) || SameFile(path, WorkbookPathFor(planPath))) {
         if (reason) *reason = "it is the plan file or its workbook";
         return false;
     }
-    return WriteReportsWorkbook(reports, path, reason, NoWiderThan(planPath));
+    // Named after the plan file like the workbook, and kept as the workbook is.
+    return WriteReportsWorkbook(reports, path, reason, WorkbookFileOptions(planPath));
 }
 
 }  // namespace tarnwick

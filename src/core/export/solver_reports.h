@@ -109,8 +109,9 @@ bool WriteReportsWorkbook(const SolverReports& reports, TextView path, std::stri
                           const SafeFileOptions& options = {});
 
 // Writes the reports workbook at ReportsWorkbookPathFor(planPath), no more readable than
-// the plan file. A path that leads to the plan file or to its own workbook (a link at
-// that name) is refused, and nothing is written.
+// the plan file and never through another user's link (see WorkbookFileOptions). A path
+// that leads to the plan file or to its own workbook (a link at that name) is refused,
+// and nothing is written.
 bool SaveReportsWorkbook(const SolverReports& reports, TextView planPath, std::string* reason = nullptr);
 
 }  // namespace tarnwick
