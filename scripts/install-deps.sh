@@ -18,6 +18,8 @@ packages=(
   libsqlite3-dev libpq-dev sqlite3 postgresql postgresql-client
   # Peers of the solver tests and benchmarks, and PDF reading for the print tests.
   coinor-cbc glpk-utils poppler-utils
+  # LibreOffice Calc without its desktop parts: a test reads the reports workbook back with it.
+  libreoffice-calc-nogui
   libexpat1-dev clang libclang-rt-14-dev
   # The interface's sans-serif font, and the dialogs' (Arial's metrics).
   fonts-dejavu-core fonts-liberation locales xvfb xauth

@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "command.h"
+#include "export/json_text.h"
 #include "export/workbook.h"
 #include "planfile/plan_file.h"
+#include "planfile/plan_lock.h"
 
 namespace tarnwick::cli {
 
@@ -77,7 +79,8 @@ bool SavePlanFile(const Plan& plan, const std::string& path) {
 bool SaveWorkbook(const Plan& plan, const std::string& path, const std::string& planPath) {
     std::string reason;
     // The workbook holds the plan: no more readable than the plan file.
-    return Reported(WriteWorkbook(plan, FromUtf8(path), &reason, NoWiderThan(FromUtf8(planPath))), path, reason);
+    return Reported(WriteWorkbook(plan, FromUtf8(path), &reason, WorkbookFileOptions(FromUtf8(planPath))), path,
+                    reason);
 }
 
 bool SavePlanAndWorkbook(const Plan& plan, const std::string& planPath) {
@@ -91,46 +94,34 @@ bool SavePlanAndWorkbookTogether(const Plan& plan, const std::string& planPath) 
     Utf16FileWriter planFile, workbook;
     std::string reason;
     if (!PreparePlanFile(plan, FromUtf8(planPath), planFile, &reason)) return Reported(false, planPath, reason);
-    // No wider than the plan file it replaces, or, for a new one, what the umask gives.
-    if (!PrepareWorkbook(plan, FromUtf8(workbookPath), workbook, &reason, NoWiderThan(FromUtf8(planPath))))
+    // As SaveWorkbook writes it; the plan file it replaces, if any, is still in place.
+    if (!PrepareWorkbook(plan, FromUtf8(workbookPath), workbook, &reason, WorkbookFileOptions(FromUtf8(planPath))))
         return Reported(false, workbookPath, reason);
     return Reported(planFile.Commit(), planPath, planFile.Error()) &&
            Reported(workbook.Commit(), workbookPath, workbook.Error());
 }
 
-// JSON text. Lone surrogates, which have no UTF-8 form, are kept as \u escapes so
-// that the output stays valid UTF-8 and loses nothing.
-void PutJsonString(std::string& out, TextView text) {
-    out += '"';
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        const bool high = c >= 0xD800 && c <= 0xDBFF;
-        const bool pair = high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
-        if (pair) {
-            out += ToUtf8(text.substr(i, 2));
-            ++i;
-            continue;
-        }
-        char escape[8];
-        switch (c) {
-        case u'"': out += "\\\""; break;
-        case u'\\': out += "\\\\"; break;
-        case u'\b': out += "\\b"; break;
-        case u'\f': out += "\\f"; break;
-        case u'\n': out += "\\n"; break;
-        case u'\r': out += "\\r"; break;
-        case u'\t': out += "\\t"; break;
-        default:
-            if (c < 0x20 || (c >= 0xD800 && c <= 0xDFFF)) {
-                std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-                out += escape;
-            } else {
-                out += ToUtf8(TextView(&c, 1));
-            }
-        }
-    }
-    out += '"';
+void WarnIfLocked(const std::string& path) {
+    const LockCheck check = CheckPlanLock(FromUtf8(path));
+    if (check.state != LockState::HeldByOther) return;
+    std::fprintf(stderr, "Warning: %s is open in Tarnwick, by %s.\n", path.c_str(), DescribeOwner(check.owner).c_str());
 }
+
+bool WouldReplaceInput(const std::string& output, const std::string& input) {
+    if (input.empty() || !SameFile(FromUtf8(output), FromUtf8(input))) return false;
+    UsageError(output == input ? output + " is the file being read; name another file to write"
+                               : output + " is the file being read (" + input + "); name another file to write");
+    return true;
+}
+
+bool MayWritePlanFiles(const std::string& out, const std::string& input) {
+    if (WouldReplaceInput(out, input) || WouldReplaceInput(ToUtf8(WorkbookPathFor(FromUtf8(out))), input))
+        return false;
+    WarnIfLocked(out);
+    return true;
+}
+
+void PutJsonString(std::string& out, TextView text) { tarnwick::PutJsonString(out, text); }
 
 bool WriteStandardOutput(const std::string& text) {
     errno = 0;

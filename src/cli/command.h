@@ -44,6 +44,18 @@ bool SavePlanAndWorkbook(const Plan& plan, const std::string& planPath);
 // place only once both are complete. For db load, whose plan has no other copy.
 bool SavePlanAndWorkbookTogether(const Plan& plan, const std::string& planPath);
 
+// A plan file open in the application may hold less than its window shows, and may be
+// saved over: a command that reads or writes it still works, as a script expects, but
+// says so on standard error when a live Tarnwick holds its lock.
+void WarnIfLocked(const std::string& path);
+// True, after saying so, when writing `output` would replace the file `input` that the
+// command reads (the same file, however it is linked): the caller exits with kExitUsage.
+bool WouldReplaceInput(const std::string& output, const std::string& input);
+// Before a plan file `out` and its workbook are written from `input` (a file read, or
+// none): false, after saying so, when either would replace the input; a warning when
+// a live Tarnwick holds `out`.
+bool MayWritePlanFiles(const std::string& out, const std::string& input = {});
+
 // Appends `text` as a JSON string (UTF-8; lone surrogates as \u escapes).
 void PutJsonString(std::string& out, TextView text);
 

@@ -164,6 +164,7 @@ int Load(const std::vector<std::string>& args) {
     }
     if (!haveDay) return UsageError("db load needs --period YYYY-MM-DD");
     const std::string& out = positional[1];
+    if (!MayWritePlanFiles(out, positional[0])) return kExitUsage;
     PlantDatabase db;
     if (DbResult r = db.Open(positional[0], open); !r) return Failed(r);
     Plan plan;

@@ -8,6 +8,7 @@
 #include "command.h"
 #include "db_commands.h"
 #ifdef TARNWICK_HAVE_SOLVER
+#include "report_commands.h"
 #include "solve_commands.h"
 #endif
 
@@ -20,6 +21,7 @@ std::vector<Command> AllCommands() {
     for (const Command& command : DatabaseCommands()) commands.push_back(command);
 #ifdef TARNWICK_HAVE_SOLVER
     for (const Command& command : SolveCommands()) commands.push_back(command);
+    for (const Command& command : ReportCommands()) commands.push_back(command);
 #endif
     return commands;
 }
@@ -44,6 +46,11 @@ void PrintUsage(std::FILE* out, const std::vector<Command>& commands) {
                       "  each step is printed as it is solved (--json: a line for the sweep, then a line per\n"
                       "  step). An option's value may be joined to it, as in --material=ID. The plan file is\n"
                       "  not changed. Exit status as solve's, for the worst step.\n");
+    std::fprintf(out, "\nreport PLAN.tkw --answer|--sensitivity|--limits [--json | --csv] [--workbook]\n"
+                      "       [--time-limit SECONDS]\n"
+                      "  solves as solve does and prints the report as a spreadsheet's Solver lays it out (the\n"
+                      "  Sensitivity report of the plan with whole numbers not required); --workbook also writes\n"
+                      "  all three to \"NAME reports.xml\" beside the plan. Exit status as solve's.\n");
 #endif
     PrintDatabaseUsage(out);
 }

@@ -8,26 +8,19 @@
 #include "export/workbook.h"
 #include "model/demo_plan.h"
 #include "planfile/plan_file.h"
-#include "planfile/plan_lock.h"
 #include "text/number.h"
 
 namespace tarnwick::cli {
 
 namespace {
 
-// A plan file open in the application may hold less than its window shows, and may be
-// saved over: the command still works, as a script expects, but says so.
-void WarnIfLocked(const std::string& path) {
-    const LockCheck check = CheckPlanLock(FromUtf8(path));
-    if (check.state != LockState::HeldByOther) return;
-    std::fprintf(stderr, "Warning: %s is open in Tarnwick, by %s.\n", path.c_str(), DescribeOwner(check.owner).c_str());
-}
-
 int Resave(const std::vector<std::string>& args) {
     std::vector<std::string> paths;
     std::vector<std::pair<std::string, std::string>> options;
     if (!SplitArguments(args, {}, paths, options)) return kExitUsage;
     if (paths.size() != 2) return UsageError("resave takes IN.tkw and OUT.tkw");
+    // Saving a plan over itself is a resave in place; its workbook over it is not.
+    if (WouldReplaceInput(ToUtf8(WorkbookPathFor(FromUtf8(paths[1]))), paths[0])) return kExitUsage;
     WarnIfLocked(paths[0]);
     if (paths[1] != paths[0]) WarnIfLocked(paths[1]);
     Plan plan;
@@ -40,10 +33,11 @@ int Export(const std::vector<std::string>& args) {
     std::vector<std::pair<std::string, std::string>> options;
     if (!SplitArguments(args, {}, paths, options)) return kExitUsage;
     if (paths.empty() || paths.size() > 2) return UsageError("export takes IN.tkw and optionally OUT.xml");
+    const std::string out = paths.size() == 2 ? paths[1] : ToUtf8(WorkbookPathFor(FromUtf8(paths[0])));
+    if (WouldReplaceInput(out, paths[0])) return kExitUsage;
     WarnIfLocked(paths[0]);
     Plan plan;
     if (!LoadPlan(paths[0], plan)) return kExitFailure;
-    const std::string out = paths.size() == 2 ? paths[1] : ToUtf8(WorkbookPathFor(FromUtf8(paths[0])));
     return SaveWorkbook(plan, out, paths[0]) ? kExitOk : kExitFailure;
 }
 
@@ -82,6 +76,7 @@ int Demo(const std::vector<std::string>& args) {
         if (value.empty() || result.ec != std::errc() || result.ptr != end)
             return UsageError("--skip takes a count of plans, not " + value);
     }
+    WarnIfLocked(paths[0]);
     RandomSource random;  // a fresh run's sequence
     SkipDemoPlans(random, skip);
     Plan plan;

@@ -263,6 +263,81 @@ void PutConflict(std::string& out, const solver::PlanModel& model, const SolveRe
     out += result.wholeNumbersOnly ? "true" : "false";
 }
 
+// What the reports need beyond the lists above, after them so that every earlier key
+// stays where it was: the relaxation's total profit, whether its basis is degenerate,
+// per production and material (list order) its numbers and the total profit at the
+// ends of each range, the bound it holds a production at, and each production's
+// limits with the other numbers to make held.
+void PutReportData(std::string& out, const SolveResult& result) {
+    const bool ranged = result.hasRanging;
+    out += ",\n  ";
+    PutKnown(out, "relaxationProfit", result.relaxationProfit, ranged);
+    out += ",\n  \"degenerate\": ";
+    out += !ranged ? "null" : result.degenerate ? "true" : "false";
+    out += ",\n  \"relaxation\": ";
+    if (!ranged) {
+        out += "null";
+    } else {
+        out += "{\"productions\": [";
+        for (size_t i = 0; i < result.productions.size(); ++i) {
+            const auto& p = result.productions[i];
+            out += i ? ",\n    {" : "\n    {";
+            PutText(out, "id", p.id);
+            out += ", ";
+            PutNumber(out, "relaxedNumber", p.relaxedNumber);
+            out += ", ";
+            PutRange(out, "profitRangeTotalProfit", p.profitRangeTotalProfit, true);
+            out += ", \"activeBound\": ";
+            if (p.activeBound == solver::ProductionResult::Bound::None) {
+                out += "null}";
+                continue;
+            }
+            const bool minimum = p.activeBound == solver::ProductionResult::Bound::Minimum;
+            out += "{\"kind\": \"";
+            out += minimum ? "minimum" : "maximum";
+            out += "\", ";
+            PutNumber(out, "value", minimum ? p.minimum : p.maximum);
+            out += ", ";
+            PutNumber(out, "dual", p.boundDual);
+            out += ", ";
+            PutRange(out, "range", p.boundRange, true);
+            out += ", ";
+            PutRange(out, "rangeTotalProfit", p.boundRangeTotalProfit, true);
+            out += "}}";
+        }
+        out += result.productions.empty() ? "], \"materials\": [" : "\n  ], \"materials\": [";
+        for (size_t i = 0; i < result.materials.size(); ++i) {
+            const auto& m = result.materials[i];
+            out += i ? ",\n    {" : "\n    {";
+            PutText(out, "id", m.id);
+            out += ", ";
+            PutNumber(out, "relaxedUse", m.relaxedUse);
+            out += ", ";
+            PutRange(out, "availableRangeTotalProfit", m.availableRangeTotalProfit, true);
+            out += "}";
+        }
+        out += result.materials.empty() ? "]}" : "\n  ]}";
+    }
+    out += ",\n  \"limits\": ";
+    if (!result.hasLimits) {
+        out += "null";
+        return;
+    }
+    out += "[";
+    for (size_t i = 0; i < result.productions.size(); ++i) {
+        const auto& p = result.productions[i];
+        out += i ? ",\n    {" : "\n    {";
+        PutText(out, "id", p.id);
+        out += ", \"lowest\": " + std::to_string(p.lowestNumber) + ", \"highest\": " + std::to_string(p.highestNumber);
+        out += ", ";
+        PutNumber(out, "totalProfitAtLowest", p.totalProfitAtLowest);
+        out += ", ";
+        PutNumber(out, "totalProfitAtHighest", p.totalProfitAtHighest);
+        out += "}";
+    }
+    out += result.productions.empty() ? "]" : "\n  ]";
+}
+
 std::string ResultJson(const solver::PlanModel& model, const SolveResult& result) {
     std::string out = "{\n  ";
     PutText(out, "plan", model.planName);
@@ -343,8 +418,9 @@ std::string ResultJson(const solver::PlanModel& model, const SolveResult& result
         PutRange(out, "availableRange", m.availableRange, result.hasRanging);
         out += "}";
     }
-    out += result.materials.empty() ? "]\n}\n" : "\n  ]\n}\n";
-    return out;
+    out += result.materials.empty() ? "]" : "\n  ]";
+    PutReportData(out, result);
+    return out + "\n}\n";
 }
 
 // A CSV field as RFC 4180 asks: quoted when it holds a comma, a quote or a line
@@ -495,17 +571,19 @@ std::string DefaultOutput(const std::string& planPath, const std::string& extens
 }
 
 int ExportModel(const std::vector<std::string>& args, const char* command, const std::string& extension,
-                bool (*write)(const solver::PlanModel&, TextView, std::string*)) {
+                bool (*write)(const solver::PlanModel&, TextView, std::string*, const SafeFileOptions&)) {
     std::vector<std::string> paths;
     std::vector<std::pair<std::string, std::string>> options;
     if (!SplitArguments(args, {}, paths, options)) return kExitUsage;
     if (paths.empty() || paths.size() > 2)
         return UsageError(std::string(command) + " takes PLAN.tkw and optionally OUT" + extension);
+    const std::string out = paths.size() == 2 ? paths[1] : DefaultOutput(paths[0], extension);
+    if (WouldReplaceInput(out, paths[0])) return kExitUsage;
     Plan plan;
     if (!LoadPlan(paths[0], plan)) return kExitFailure;
-    const std::string out = paths.size() == 2 ? paths[1] : DefaultOutput(paths[0], extension);
     std::string reason;
-    if (write(solver::BuildModel(plan), FromUtf8(out), &reason)) return kExitOk;
+    // The model holds every ID, name and number of the plan: no more readable than it.
+    if (write(solver::BuildModel(plan), FromUtf8(out), &reason, NoWiderThan(FromUtf8(paths[0])))) return kExitOk;
     std::fprintf(stderr, "Writing %s failed: %s.\n", out.c_str(), reason.c_str());
     return kExitFailure;
 }
@@ -776,6 +854,18 @@ int Sweep(const std::vector<std::string>& args) {
 }
 
 }  // namespace
+
+std::string SolveResultText(const solver::PlanModel& model, const SolveResult& result) {
+    return ResultText(model, result);
+}
+std::string SolveResultJson(const solver::PlanModel& model, const SolveResult& result) {
+    return ResultJson(model, result);
+}
+std::string SolveResultCsv(const solver::PlanModel& model, const SolveResult& result) {
+    return ResultCsv(model, result);
+}
+int SolveExitStatus(SolveStatus status) { return ExitStatus(status); }
+bool ParseSolveSeconds(const std::string& text, double& seconds) { return ParseSeconds(text, seconds); }
 
 SolveResult SolveAsSolveDoes(const Plan& plan, std::string& text) {
     void (*previous)(int) = std::signal(SIGINT, OnInterrupt);

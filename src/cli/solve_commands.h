@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
+#include <string>
 #include <vector>
 
 #include "command.h"
@@ -13,6 +14,14 @@ inline constexpr int kExitStoppedWithoutPlan = 5;  // stopped before any plan wa
 
 // The solver's commands: solve, export-lp, export-mps.
 std::vector<Command> SolveCommands();
+
+// What `solve` prints for a result: its text, its --json object, its --csv table;
+// its exit status; and the value of --time-limit.
+std::string SolveResultText(const solver::PlanModel& model, const solver::SolveResult& result);
+std::string SolveResultJson(const solver::PlanModel& model, const solver::SolveResult& result);
+std::string SolveResultCsv(const solver::PlanModel& model, const solver::SolveResult& result);
+int SolveExitStatus(solver::SolveStatus status);
+bool ParseSolveSeconds(const std::string& text, double& seconds);
 
 // Solves `plan` as `solve` does (Ctrl-C stops the search with the best plan found);
 // `text` receives what `solve` prints for the result. For commands that act on it.

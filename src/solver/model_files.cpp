@@ -88,9 +88,9 @@ private:
     int terms_ = 0;
 };
 
-bool Save(const std::string& text, TextView path, std::string* reason) {
+bool Save(const std::string& text, TextView path, std::string* reason, const SafeFileOptions& options) {
     SafeFileWriter file;
-    if (file.Open(path) && file.Write(text.data(), text.size()) && file.Commit()) return true;
+    if (file.Open(path, options) && file.Write(text.data(), text.size()) && file.Commit()) return true;
     if (reason) *reason = file.Error();
     return false;
 }
@@ -187,20 +187,20 @@ std::string MpsText(const PlanModel& model) {
     return out;
 }
 
-bool WriteLpFile(const PlanModel& model, TextView path, std::string* reason) {
+bool WriteLpFile(const PlanModel& model, TextView path, std::string* reason, const SafeFileOptions& options) {
     if (std::string why = NotFiniteReason(model); !why.empty()) {
         if (reason) *reason = why;
         return false;
     }
-    return Save(LpText(model), path, reason);
+    return Save(LpText(model), path, reason, options);
 }
 
-bool WriteMpsFile(const PlanModel& model, TextView path, std::string* reason) {
+bool WriteMpsFile(const PlanModel& model, TextView path, std::string* reason, const SafeFileOptions& options) {
     if (std::string why = NotFiniteReason(model); !why.empty()) {
         if (reason) *reason = why;
         return false;
     }
-    return Save(MpsText(model), path, reason);
+    return Save(MpsText(model), path, reason, options);
 }
 
 }  // namespace tarnwick::solver

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "solver/plan_model.h"
+#include "text/text_file.h"
 
 namespace tarnwick::solver {
 
@@ -15,11 +16,14 @@ namespace tarnwick::solver {
 // OBJSENSE.
 //
 // The writers refuse a model with numbers that are not finite, which neither form
-// can hold, and return false with `reason` set.
+// can hold, and return false with `reason` set. The files hold the whole plan:
+// `options` (NoWiderThan its plan file) keep them as private as the plan.
 std::string LpText(const PlanModel& model);
 std::string MpsText(const PlanModel& model);
-bool WriteLpFile(const PlanModel& model, TextView path, std::string* reason = nullptr);
-bool WriteMpsFile(const PlanModel& model, TextView path, std::string* reason = nullptr);
+bool WriteLpFile(const PlanModel& model, TextView path, std::string* reason = nullptr,
+                 const SafeFileOptions& options = {});
+bool WriteMpsFile(const PlanModel& model, TextView path, std::string* reason = nullptr,
+                  const SafeFileOptions& options = {});
 
 // The names the files use.
 std::string ProductionVariable(size_t index);  // "x_1" for index 0

@@ -88,6 +88,25 @@ struct ProductionResult {
     // With integrality dropped: the unit profits over which the relaxation's optimal
     // basis stays optimal.
     ValueRange profitRange;
+    // With integrality dropped (set with the ranges): the relaxation's number to make,
+    // fractions and all, and its total profit at each end of profitRange (infinite
+    // where the profit grows without end).
+    double relaxedNumber = 0;
+    ValueRange profitRangeTotalProfit;
+    // The minimum or maximum that the relaxation makes exactly (a minimum only when it
+    // is above 0): its dual, what one unit more of the bound adds to the relaxation's
+    // total profit, holds over `range` of the bound, with the total profit at each end.
+    enum class Bound { None, Minimum, Maximum };
+    Bound activeBound = Bound::None;
+    double boundDual = 0;
+    ValueRange boundRange;
+    ValueRange boundRangeTotalProfit;
+    // With the other numbers to make as they are (set with hasLimits): the fewest and
+    // the most of this production the plan can make, and its total profit there.
+    int lowestNumber = 0;
+    int highestNumber = 0;
+    double totalProfitAtLowest = 0;
+    double totalProfitAtHighest = 0;
 };
 
 struct MaterialResult {
@@ -102,6 +121,10 @@ struct MaterialResult {
     double shadowPrice = 0;
     // With integrality dropped: the amounts available over which the shadow price holds.
     ValueRange availableRange;
+    // With integrality dropped (set with the ranges): what the relaxation uses, and its
+    // total profit at each end of availableRange.
+    double relaxedUse = 0;
+    ValueRange availableRangeTotalProfit;
 };
 
 // One limit of a plan that takes part in a conflict.
@@ -125,6 +148,12 @@ struct SolveResult {
     std::vector<MaterialResult> materials;      // the plan's list order
     bool hasSensitivity = false;            // the relaxation was solved; reducedCost, shadowPrice are set
     bool hasRanging = false;                // profitRange, availableRange are set
+    // With the ranges: the relaxation's total profit, and whether its optimal basis is
+    // degenerate (a basic variable at a bound, or a nonbasic one with a reduced cost
+    // of 0), so that other prices are equally valid.
+    double relaxationProfit = 0;
+    bool degenerate = false;
+    bool hasLimits = false;                 // with a plan: lowestNumber ... totalProfitAtHighest are set
     // Infeasible: limits that cannot all hold even with fractions of a unit, while
     // without any one of them the others can; empty when not known.
     std::vector<ConflictMember> conflict;

@@ -28,6 +28,9 @@ double Tidy(double value) {
     return tidy;
 }
 
+// A relaxation's number, or a price, this close to 0 is the factorisation's noise.
+double Clean(double value) { return std::fabs(value) < 1e-9 ? 0.0 : value; }
+
 // A dense LU factorisation with partial pivoting. A basis has a row per material,
 // and plans have few materials, so dense is both simple and quick enough.
 class DenseBasis {
@@ -208,19 +211,157 @@ bool RangeRelaxation(const PlanModel& model, Ranging& ranging) {
         }
         ranging.available[j] = {available + low, available + high};
     }
+    // A basic variable at a bound, or a movable nonbasic one with no reduced cost:
+    // another optimal basis, with other prices, is then one pivot away.
+    auto atBound = [&](size_t v) {
+        const double tolerance = 1e-9 * std::max(1.0, std::fabs(value(v)));
+        return std::fabs(value(v) - lower(v)) <= tolerance || std::fabs(value(v) - upper(v)) <= tolerance;
+    };
+    ranging.degenerate = false;
+    for (size_t v = 0; v < n + m; ++v)
+        if (isBasic[v] ? atBound(v) : std::fabs(reduced[v]) < kPivotTolerance && lower(v) != upper(v))
+            ranging.degenerate = true;
+
+    // A held production's bound moves it, and the basic variables against it along
+    // B^-1 a_k, until the first of them (or the production's other bound) is reached.
+    ranging.bound.assign(n, Ranging::ActiveBound{});
+    for (size_t k = 0; k < n; ++k) {
+        using Bound = ProductionResult::Bound;
+        Ranging::ActiveBound& held = ranging.bound[k];
+        const double tolerance = 1e-9 * std::max(1.0, std::fabs(upper(k)));
+        const bool atMaximum = std::fabs(x[k] - upper(k)) <= tolerance;
+        const bool atMinimum = std::fabs(x[k] - lower(k)) <= tolerance;
+        if (isBasic[k]) {
+            // Its dual is 0, and holds only while the bound is loosened.
+            if (atMaximum) held = {Bound::Maximum, 0, {upper(k), HUGE_VAL}, {}};
+            else if (atMinimum && lower(k) > 0) held = {Bound::Minimum, 0, {-HUGE_VAL, lower(k)}, {}};
+            continue;
+        }
+        const double dual = cost(k) - dot(price, k);
+        // A fixed production is held at whichever bound its reduced cost presses on.
+        const bool maximum = lower(k) == upper(k) ? dual >= 0 : atUpper[k];
+        if (!maximum && lower(k) <= 0) continue;
+        const double bound = maximum ? upper(k) : lower(k);
+        double low = maximum ? lower(k) - bound : -HUGE_VAL, high = maximum ? HUGE_VAL : upper(k) - bound;
+        for (size_t r = 0; r < m; ++r) {
+            // The basic variable moves against the tableau entry per unit of the bound.
+            const double beta = -dot(inverseRow[r], k);
+            if (std::fabs(beta) < kPivotTolerance) continue;
+            const size_t v = basic[r];
+            const double toUpper = (upper(v) - value(v)) / beta, toLower = (lower(v) - value(v)) / beta;
+            if (beta > 0) {
+                high = std::min(high, toUpper);
+                low = std::max(low, toLower);
+            } else {
+                high = std::min(high, toLower);
+                low = std::max(low, toUpper);
+            }
+        }
+        held = {maximum ? Bound::Maximum : Bound::Minimum, Clean(Tidy(dual)), {bound + low, bound + high}, {}};
+    }
+
+    // The relaxation's total profit at a range's end moves with the range's value at
+    // the rate given; an infinite end keeps it only where the rate is 0.
+    double profit = 0;
+    for (size_t k = 0; k < n; ++k) profit += cost(k) * x[k];
+    ranging.totalProfit = Tidy(profit);
+    auto totalAt = [&](const ValueRange& range, double today, double rate) {
+        auto at = [&](double end) {
+            if (rate == 0) return ranging.totalProfit;
+            if (std::isinf(end)) return std::copysign(HUGE_VAL, (end - today) * rate);
+            return Tidy(profit + rate * (end - today));
+        };
+        return ValueRange{at(range.low), at(range.high)};
+    };
     for (auto* ranges : {&ranging.profit, &ranging.available})
         for (ValueRange& range : *ranges) range = {Tidy(range.low), Tidy(range.high)};
+    ranging.number.resize(n);
+    ranging.profitTotalProfit.resize(n);
+    for (size_t k = 0; k < n; ++k) {
+        ranging.number[k] = Clean(Tidy(x[k]));
+        ranging.profitTotalProfit[k] = totalAt(ranging.profit[k], cost(k), ranging.number[k]);
+        Ranging::ActiveBound& held = ranging.bound[k];
+        held.range = {Tidy(held.range.low), Tidy(held.range.high)};
+        const double bound = held.kind == ProductionResult::Bound::Maximum ? upper(k) : lower(k);
+        held.totalProfit = totalAt(held.range, bound, held.dual);
+    }
+    ranging.use.resize(m);
+    ranging.availableTotalProfit.resize(m);
+    for (size_t j = 0; j < m; ++j) {
+        ranging.use[j] = Tidy(activity[j]);
+        ranging.availableTotalProfit[j] =
+            totalAt(ranging.available[j], model.materials[j].available, isBasic[n + j] ? 0.0 : Clean(Tidy(price[j])));
+    }
     return true;
 }
 
+std::vector<ProductionLimits> PlanLimits(const PlanModel& model, const std::vector<int>& plan) {
+    const size_t n = model.productions.size(), m = model.materials.size();
+    std::vector<double> used(m, 0.0);
+    for (size_t k = 0; k < n; ++k)
+        for (const ModelEntry& e : model.productions[k].entries)
+            used[static_cast<size_t>(e.material)] += e.amountPerUnit * plan[k];
+    std::vector<ProductionLimits> limits(n);
+    for (size_t k = 0; k < n; ++k) {
+        const ModelProduction& p = model.productions[k];
+        double lowest = p.minimum, highest = p.maximum;
+        // What the others leave of each material bounds this one from one side.
+        for (const ModelEntry& e : p.entries) {
+            const size_t j = static_cast<size_t>(e.material);
+            const double left = model.materials[j].available - (used[j] - e.amountPerUnit * plan[k]);
+            const double edge = left / e.amountPerUnit;
+            // The plan itself keeps its materials within what the solver allows.
+            const double slackness = 1e-9 * std::max(1.0, std::fabs(edge));
+            if (e.amountPerUnit > 0) highest = std::min(highest, std::floor(edge + slackness));
+            else lowest = std::max(lowest, std::ceil(edge - slackness));
+        }
+        limits[k] = {static_cast<int>(std::min<double>(plan[k], lowest)),
+                     static_cast<int>(std::max<double>(plan[k], highest))};
+    }
+    return limits;
+}
+
 void AddRanging(const PlanModel& model, SolveResult& result) {
-    if (!result.hasPlan || !result.hasSensitivity) return;
+    if (!result.hasPlan || result.productions.size() != model.productions.size()) return;
+    std::vector<int> plan;
+    for (const ProductionResult& p : result.productions) plan.push_back(p.numberToMake);
+    const std::vector<ProductionLimits> limits = PlanLimits(model, plan);
+    for (size_t k = 0; k < limits.size(); ++k) {
+        ProductionResult& p = result.productions[k];
+        p.lowestNumber = limits[k].lowest;
+        p.highestNumber = limits[k].highest;
+        // Sums of two-decimal profits, rounded back to two decimals as the total is.
+        const auto at = [&](int number) {
+            return std::round((result.totalProfit + p.unitProfit * (number - p.numberToMake)) * 100) / 100;
+        };
+        p.totalProfitAtLowest = at(p.lowestNumber);
+        p.totalProfitAtHighest = at(p.highestNumber);
+    }
+    result.hasLimits = true;
+
+    if (!result.hasSensitivity) return;
     Ranging ranging;
     if (!RangeRelaxation(model, ranging) || ranging.profit.size() != result.productions.size() ||
         ranging.available.size() != result.materials.size())
         return;
-    for (size_t k = 0; k < result.productions.size(); ++k) result.productions[k].profitRange = ranging.profit[k];
-    for (size_t j = 0; j < result.materials.size(); ++j) result.materials[j].availableRange = ranging.available[j];
+    for (size_t k = 0; k < result.productions.size(); ++k) {
+        ProductionResult& p = result.productions[k];
+        p.profitRange = ranging.profit[k];
+        p.relaxedNumber = ranging.number[k];
+        p.profitRangeTotalProfit = ranging.profitTotalProfit[k];
+        p.activeBound = ranging.bound[k].kind;
+        p.boundDual = ranging.bound[k].dual;
+        p.boundRange = ranging.bound[k].range;
+        p.boundRangeTotalProfit = ranging.bound[k].totalProfit;
+    }
+    for (size_t j = 0; j < result.materials.size(); ++j) {
+        MaterialResult& m = result.materials[j];
+        m.availableRange = ranging.available[j];
+        m.relaxedUse = ranging.use[j];
+        m.availableRangeTotalProfit = ranging.availableTotalProfit[j];
+    }
+    result.relaxationProfit = ranging.totalProfit;
+    result.degenerate = ranging.degenerate;
     result.hasRanging = true;
 }
 

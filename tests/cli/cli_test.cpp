@@ -8,6 +8,7 @@
 #include "model/demo_plan.h"
 #include "planfile/plan_lock.h"
 #include "run_cli.h"
+#include "second_user.h"
 
 using namespace tarnwick;
 using namespace tarnwick::testing;
@@ -217,4 +218,68 @@ TEST(Cli, TheWorkbookOfAPrivatePlanIsPrivate) {
     EXPECT_EQ(modeOf("shared.tkw"), 0644u);
     EXPECT_EQ(modeOf("shared.xml"), 0644u);
     ::umask(oldMask);
+}
+
+TEST(Cli, AWorkbookIsNeverWrittenThroughAnotherUsersLink) {
+    // Another user of a shared folder links the workbook's name to a file of yours
+    // elsewhere; a link of your own there is followed, as ever.
+    TempFolder folder, elsewhere;
+    WriteBytes(folder.File("plan.tkw"), ReadBytes(kSmallPlan));
+    WriteBytes(folder.File("own.tkw"), ReadBytes(kSmallPlan));
+    WriteBytes(elsewhere.File("yours"), "yours");
+    WriteBytes(elsewhere.File("own workbook"), "old");
+    std::filesystem::create_symlink(elsewhere.File("yours"), folder.File("plan.xml"));
+    std::filesystem::create_symlink(elsewhere.File("own workbook"), folder.File("own.xml"));
+    ASSERT_EQ(GiveToSecondUser(folder.File("plan.xml")), "");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"export", "plan.tkw"},
+                                                 std::vector<std::string>{"resave", "plan.tkw", "plan.tkw"}}) {
+        const Result r = RunCli(folder, args);
+        EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
+        EXPECT_EQ(ReadBytes(elsewhere.File("yours")), "yours") << args[0];
+        EXPECT_FALSE(std::filesystem::is_symlink(folder.File("plan.xml"))) << args[0];
+        EXPECT_TRUE(LooksLikeAWorkbook(folder.File("plan.xml"))) << args[0];
+    }
+    ASSERT_EQ(RunCli(folder, {"export", "own.tkw"}).status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.File("own.xml")));
+    EXPECT_TRUE(LooksLikeAWorkbook(elsewhere.File("own workbook")));
+}
+
+TEST(Cli, AnOutputThatIsThePlanBeingReadIsRefused) {
+    // The same file by another name, a link or a hard link: refused before anything
+    // is read or written. A plan saved over itself is a resave, as ever.
+    TempFolder folder;
+    const std::string plan = ReadBytes(kSmallPlan);
+    WriteBytes(folder.File("x.tkw"), plan);
+    std::filesystem::create_symlink("x.tkw", folder.File("link.xml"));
+    std::filesystem::create_hard_link(folder.File("x.tkw"), folder.File("y.xml"));
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"export", "x.tkw", "x.tkw"}, "x.tkw is the file being read; name another file to write"},
+        {{"export", "x.tkw", "./link.xml"}, "./link.xml is the file being read (x.tkw); name another file to write"},
+        {{"export", "y.tkw"}, "y.xml is the file being read (y.tkw); name another file to write"},
+        {{"resave", "x.tkw", "y.tkw"}, "y.xml is the file being read (x.tkw); name another file to write"},
+    };
+    std::filesystem::create_symlink("x.tkw", folder.File("y.tkw"));
+    for (const Case& c : cases) {
+        const Result r = RunCli(folder, c.args);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_TRUE(r.err.starts_with("tarnwick-cli: " + c.message + "\n")) << r.err;
+        EXPECT_EQ(ReadBytes(folder.File("x.tkw")), plan) << c.message;
+    }
+    EXPECT_EQ(Entries(folder), (std::vector<std::string>{"link.xml", "x.tkw", "y.tkw", "y.xml"}));
+    EXPECT_EQ(RunCli(folder, {"resave", "x.tkw", "./x.tkw"}).status, 0);
+}
+
+TEST(Cli, DemoOverAPlanOpenInTarnwickWarns) {
+    TempFolder folder;
+    WriteBytes(folder.File("open.tkw"), ReadBytes(kSmallPlan));
+    const LockOwner live = ThisProcessOwner();
+    WriteBytes(folder.File(".~lock.open.tkw#"), FormatOwner(live));
+    const Result r = RunCli(folder, {"demo", "open.tkw"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "Warning: open.tkw is open in Tarnwick, by " + DescribeOwner(live) + ".\n");
+    EXPECT_EQ(ReadBytes(folder.File(".~lock.open.tkw#")), FormatOwner(live));
 }

@@ -157,6 +157,10 @@ TEST(PlanLock, WhoseLockItIs) {
          with(live, [](LockOwner& o) { o.program = o.started = o.pidNamespace = ""; }), LockState::HeldByOther},
     };
     for (const Case& c : cases) {
+        // Recovery copies are this machine's, whatever it was called: their keeper from
+        // another boot is gone, and any other as its lock says.
+        const bool anotherBoot = c.owner.bootId != live.bootId;
+        EXPECT_EQ(OwnerIsAliveOnThisMachine(c.owner), c.expected == LockState::HeldByOther && !anotherBoot) << c.what;
         WriteText(lock, FormatOwner(c.owner));
         EXPECT_EQ(CheckPlanLock(plan).state, c.expected) << c.what;
         // Release leaves another's lock alone; Take replaces only a stale one.

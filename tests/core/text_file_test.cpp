@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "second_user.h"
 #include "temp_folder.h"
 #include "text/text_file.h"
 
@@ -424,6 +425,36 @@ TEST(SafeFileWriter, APrivateNameIsReplacedNeverWrittenThrough) {
     SafeFileWriter writer;
     EXPECT_FALSE(writer.Open(FromUtf8(folder.Path().string()), {0600, true}));
     EXPECT_EQ(writer.Error(), "Is a directory");
+}
+
+TEST(SafeFileWriter, ANameOthersMayUseIsNeverWrittenThroughTheirLinkOrPipe) {
+    // A folder others may write, where another user put a link and a pipe at names we
+    // write; a link of our own there is followed as ever.
+    TempFolder folder;
+    WriteBytes(folder.File("victim"), "yours");
+    WriteBytes(folder.File("linked"), "old");
+    std::filesystem::create_symlink(folder.File("victim"), folder.File("theirs.xml"));
+    ASSERT_EQ(::mkfifo(folder.File("pipe.xml").c_str(), 0666), 0);
+    std::filesystem::create_symlink(folder.File("linked"), folder.File("own.xml"));
+    for (const char* name : {"theirs.xml", "pipe.xml"}) {
+        const std::string missing = tarnwick::testing::GiveToSecondUser(folder.File(name));
+        ASSERT_EQ(missing, "");
+    }
+    SafeFileOptions options;
+    options.replaceUnlessOwn = true;
+    for (const char* name : {"theirs.xml", "pipe.xml", "own.xml"}) {
+        SafeFileWriter writer;
+        ASSERT_TRUE(writer.Open(folder.FileText(name), options)) << name << ": " << writer.Error();
+        ASSERT_TRUE(writer.Write("ours", 4));
+        ASSERT_TRUE(writer.Commit()) << name << ": " << writer.Error();
+    }
+    EXPECT_EQ(ReadBytes(folder.File("victim")), "yours");
+    for (const char* name : {"theirs.xml", "pipe.xml"}) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(folder.File(name)))) << name;
+        EXPECT_EQ(ReadBytes(folder.File(name)), "ours") << name;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.File("own.xml")));
+    EXPECT_EQ(ReadBytes(folder.File("linked")), "ours");
 }
 
 TEST(ReadSmallFile, ReadsOnlyASmallRegularFileAndNeverWaits) {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "planfile/plan_file.h"
+#include "planfile/plan_lock.h"
 #include "run_cli.h"
 #include "slow/child.h"
 #include "test_database.h"
@@ -352,6 +353,29 @@ TEST(DbCliPostgres, AFrozenServerIsGivenUpAfterTheLimit) {
     EXPECT_LT(f.seconds, 15);
     EXPECT_EQ(ReadBytes(folder.File("err")), "The server did not answer within 2 s.\n");
     EXPECT_FALSE(std::filesystem::exists(folder.File("week.tkw")));
+}
+
+TEST(DbCli, LoadNeverWritesOverTheDatabaseAndWarnsOfAPlanOpenInTarnwick) {
+    TestDatabase test(Backend::SQLite);
+    const std::string db = test.Target();
+    TempFolder folder;
+    ASSERT_EQ(RunCli(folder, {"db", "init", db, "--demo"}).status, 0);
+    const std::string day = test.Scalar("SELECT max(period_start) FROM production_history");
+    const std::string before = ReadBytes(db);
+    const Result over = RunCli(folder, {"db", "load", db, "--period", day, db});
+    EXPECT_EQ(over.status, 2);
+    EXPECT_TRUE(over.err.starts_with("tarnwick-cli: " + db + " is the file being read;")) << over.err;
+    EXPECT_EQ(ReadBytes(db), before);
+
+    WriteBytes(folder.File("open.tkw"), ReadBytes(kSmallPlan));
+    const LockOwner live = ThisProcessOwner();
+    WriteBytes(folder.File(".~lock.open.tkw#"), FormatOwner(live));
+    const Result locked = RunCli(folder, {"db", "load", db, "--period", day, "open.tkw"});
+    EXPECT_EQ(locked.status, 0) << locked.err;
+    EXPECT_EQ(locked.err, "Warning: open.tkw is open in Tarnwick, by " + DescribeOwner(live) + ".\n");
+    Plan plan;
+    ASSERT_EQ(ReadPlanFile(plan, folder.FileText("open.tkw")), ReadOutcome::Read);
+    EXPECT_EQ(plan.productions.count, 10);
 }
 
 TEST(DbCli, HelpShowsTheDatabaseCommands) {

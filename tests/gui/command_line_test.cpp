@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <sys/stat.h>
 
 #include "build_config.h"
 #include "doc/recovery_store.h"
@@ -160,6 +161,89 @@ private slots:
         QVERIFY(lock.open(QIODevice::ReadOnly));
         QCOMPARE(lock.readAll(), holder);
         QVERIFY(QFileInfo::exists(index));
+    }
+
+    void outputsThatWouldDestroyAFileAreRefused_data() {
+        // Arguments holding a "." are files in the test's folder.
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("err");
+        const QString overPlan = QStringLiteral(": .*/y.tkw is the plan file being read; name another file to write.\n");
+        QTest::newRow("a picture named as no picture") << QStringList{"--screenshot", "notes.txt", "y.tkw"} << 1
+                                                       << ": --screenshot: .*/notes.txt does not name a picture: its "
+                                                          "extension must be one of .*png";
+        QTest::newRow("a picture over the plan") << QStringList{"--screenshot", "y.tkw", "y.tkw"} << 2
+                                                 << "--screenshot" + overPlan;
+        QTest::newRow("a picture of the solved plan over it")
+            << QStringList{"--screenshot", "y.tkw", "--solve", "y.tkw"} << 2 << "--screenshot" + overPlan;
+        QTest::newRow("a picture of What-If over the plan")
+            << QStringList{"--screenshot", "y.tkw", "--what-if", "R1", "y.tkw"} << 2 << "--screenshot" + overPlan;
+        QTest::newRow("a picture over a link to the plan")
+            << QStringList{"--screenshot", "link.png", "y.tkw"} << 2
+            << ": --screenshot: .*/link.png is the plan file being read; name another file to write.\n";
+        QTest::newRow("a printout over the plan") << QStringList{"--export-pdf", "y.tkw", "y.tkw"} << 2
+                                                  << "--export-pdf" + overPlan;
+        QTest::newRow("a picture in a missing folder") << QStringList{"--screenshot", "missing/out.png", "y.tkw"} << 1
+                                                       << ": Writing .*/missing/out.png failed: No such file or "
+                                                          "directory.\n";
+        QTest::newRow("a printout in a missing folder") << QStringList{"--export-pdf", "missing/out.pdf", "y.tkw"}
+                                                        << 1
+                                                        << ": Writing .*/missing/out.pdf failed: No such file or "
+                                                           "directory.\n";
+    }
+
+    // Nothing is written over the plan shown or over a file that is no picture, and
+    // whatever fails is told.
+    void outputsThatWouldDestroyAFileAreRefused() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, err);
+        QTemporaryDir home;
+        const QString plan = home.filePath(QStringLiteral("y.tkw"));
+        WriteUtf16File(plan, PlanFileText(2, 3));
+        QFile notes(home.filePath(QStringLiteral("notes.txt")));
+        QVERIFY(notes.open(QIODevice::WriteOnly) && notes.write("notes") == 5);
+        notes.close();
+        QVERIFY(QFile::link(plan, home.filePath(QStringLiteral("link.png"))));
+        const QByteArray planBytes = [&] {
+            QFile file(plan);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        for (QString& argument : arguments)
+            if (argument.contains(u'.')) argument = home.filePath(argument);
+        const Run run = RunProgram(arguments, home.path(), true);
+        QCOMPARE(run.status, status);
+        QVERIFY2(QRegularExpression(err).match(run.err).hasMatch(), qPrintable(run.err));
+        QFile after(plan);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), planBytes);
+        QVERIFY(notes.open(QIODevice::ReadOnly));
+        QCOMPARE(notes.readAll(), QByteArray("notes"));
+    }
+
+    // A picture and a printout hold every ID, name and number of the plan.
+    void picturesAndPrintoutsAreNoWiderThanThePlan() {
+        QTemporaryDir home;
+        const mode_t oldMask = ::umask(022);
+        const QString plan = home.filePath(QStringLiteral("private.tkw"));
+        WriteUtf16File(plan, PlanFileText(2, 3));
+        QVERIFY(QFile::setPermissions(plan, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        // An earlier picture that others could read is narrowed too.
+        const QString picture = home.filePath(QStringLiteral("private.png")), pdf = home.filePath("private.pdf");
+        QFile earlier(picture);
+        QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("old") == 3);
+        earlier.close();
+        for (const QStringList& options : {QStringList{"--screenshot", picture}, QStringList{"--export-pdf", pdf}}) {
+            const Run run = RunProgram(QStringList{plan} + options, home.path(), true);
+            QVERIFY2(run.status == 0, qPrintable(run.err));
+        }
+        ::umask(oldMask);
+        for (const QString& file : {picture, pdf}) {
+            struct stat st {};
+            QVERIFY(::stat(QFile::encodeName(file).constData(), &st) == 0);
+            QCOMPARE(int(st.st_mode & 0777), 0600);
+        }
+        QVERIFY(!QImage(picture).isNull());
     }
 
     // Without a proportional sans-serif font the whole interface falls back to a

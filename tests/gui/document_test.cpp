@@ -12,6 +12,7 @@
 #include "planfile/plan_file.h"
 #include "platform/text_edge.h"
 #include "platform/window_caption.h"
+#include "second_user.h"
 #include "support/app_fixture.h"
 #include "support/message_recorder.h"
 
@@ -49,6 +50,7 @@ private slots:
     void saveAsTakesTheLastFourCharactersOff();
     void saveWritesToTheSavePathWithoutAsking();
     void theWorkbookOfAPrivatePlanIsPrivate();
+    void theWorkbookIsNeverWrittenThroughAnotherUsersLink();
     void failedWritesAreReportedAndKeepThePlanModified();
     void aWorkbookIsOnlyWrittenBesideAWrittenPlanFile_data();
     void aWorkbookIsOnlyWrittenBesideAWrittenPlanFile();
@@ -270,6 +272,33 @@ void DocumentTest::theWorkbookOfAPrivatePlanIsPrivate() {
     QCOMPARE(modeOf(plan), 0600);
     QCOMPARE(modeOf(workbook), 0600);
     ::umask(oldMask);
+}
+
+void DocumentTest::theWorkbookIsNeverWrittenThroughAnotherUsersLink() {
+    // In a folder others may write, another user linked the workbook's name to a file
+    // of yours elsewhere.
+    AppFixture fx;
+    QVERIFY(QDir(fx.env.Path(QString())).mkdir(QStringLiteral("shared")));
+    const QString plan = fx.env.Path(QStringLiteral("shared/plan.tkw"));
+    const QString workbook = fx.env.Path(QStringLiteral("shared/plan.xml"));
+    const QString yours = fx.env.Path(QStringLiteral("yours"));
+    QFile file(yours);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("yours") == 5);
+    file.close();
+    CTarnwickDoc* doc = fx.NewPlan({QStringLiteral("Week"), QDate(2022, 6, 10), true});
+    fx.env.nextFileName = plan;
+    fx.Command(ID_FILE_SAVE);
+    QVERIFY(QFile::remove(workbook) && QFile::link(yours, workbook));
+    const std::string missing = tarnwick::testing::GiveToSecondUser(QFile::encodeName(workbook).toStdString());
+    QVERIFY2(missing.empty(), missing.c_str());
+    doc->SetModifiedFlag(true);
+    fx.Command(ID_FILE_SAVE);
+    QVERIFY(fx.env.messages.isEmpty());
+    QVERIFY(!doc->IsModified());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("yours"));
+    QVERIFY(!QFileInfo(workbook).isSymLink());
+    QVERIFY(QFileInfo(workbook).size() > 1000);
 }
 
 void DocumentTest::failedWritesAreReportedAndKeepThePlanModified() {

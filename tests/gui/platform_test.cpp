@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
+#include <sys/stat.h>
 
 #include "platform/command_target.h"
 #include "platform/dialog_builder.h"
@@ -138,6 +139,7 @@ private slots:
     void commandsRouteToTheFirstHandler();
     void menusCarryTheirCommands();
     void recentFileListKeepsFourNewestInSettings();
+    void settingsAreThisUsersOnly();
     void templateMakesDocumentFrameAndViews();
     void cancelledNewLeavesNothing();
     void closingModifiedDocumentAsks();
@@ -292,6 +294,26 @@ void PlatformTest::recentFileListKeepsFourNewestInSettings() {
     reread.ReadList();
     QCOMPARE(reread.Entries(), (QStringList{"/p/c.tkw", "/p/d.tkw", "/p/b.tkw"}));
     QVERIFY(platform::GetProfileString(QStringLiteral("Recent File List"), QStringLiteral("File4")).isEmpty());
+}
+
+void PlatformTest::settingsAreThisUsersOnly() {
+    // They hold database addresses and the plans last opened.
+    TestEnvironment env;
+    const mode_t oldMask = ::umask(022);
+    const QString file = platform::OpenSettings()->fileName();
+    const auto modeOf = [&file] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    platform::WriteProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1"), QStringLiteral("/p/a.tkw"));
+    QCOMPARE(modeOf(), 0600);
+    // A file an older version left wider is narrowed at the next write.
+    QVERIFY(::chmod(QFile::encodeName(file).constData(), 0644) == 0);
+    platform::WriteProfileInt(QStringLiteral("Workspace"), QStringLiteral("ApplicationLook"), 216);
+    QCOMPARE(modeOf(), 0600);
+    QCOMPARE(platform::GetProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1")),
+             QStringLiteral("/p/a.tkw"));
+    ::umask(oldMask);
 }
 
 void PlatformTest::templateMakesDocumentFrameAndViews() {

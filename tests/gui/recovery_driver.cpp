@@ -12,6 +12,9 @@
 //   recovery_driver SETTINGS recover CHOICE...
 //       answers the recovery offer with one choice per offer (recover, discard,
 //       later), prints each offer and each plan window, and ends
+//   recovery_driver SETTINGS recover-save CHOICE...
+//       the same, then saves each plan as File > Save does, printing the name a save
+//       dialog would propose (and cancelling it) and where each plan stands after
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDateEdit>
@@ -20,6 +23,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "app/cmainframe.h"
 #include "app/ctarnwickapp.h"
@@ -97,17 +101,25 @@ int Edit(CTarnwickApp& app, const QStringList& plan) {
     return QApplication::exec();
 }
 
-int Recover(CTarnwickApp& app) {
-    QCoreApplication::processEvents();
+void SayPlans(CTarnwickApp& app, const QString& what) {
     for (platform::Document* document : app.DocTemplate()->Documents()) {
         auto* doc = static_cast<CTarnwickDoc*>(document);
         QStringList ids;
         for (const tarnwick::Production* p = doc->plan.productions.head; p; p = p->next)
             ids << platform::ToQString(p->id);
-        Say(QStringLiteral("plan|%1|%2|%3|%4")
-                .arg(platform::ToQString(doc->plan.name), doc->savePath,
+        Say(QStringLiteral("%1|%2|%3|%4|%5")
+                .arg(what, platform::ToQString(doc->plan.name), doc->savePath,
                      doc->IsModified() ? QStringLiteral("modified") : QStringLiteral("clean"), ids.join(u',')));
     }
+}
+
+int Recover(CTarnwickApp& app, bool save) {
+    QCoreApplication::processEvents();
+    SayPlans(app, QStringLiteral("plan"));
+    if (!save) return 0;
+    for (platform::Document* document : app.DocTemplate()->Documents())
+        static_cast<CTarnwickDoc*>(document)->OnFileSave();
+    SayPlans(app, QStringLiteral("saved"));
     return 0;
 }
 
@@ -129,11 +141,16 @@ int main(int argc, char* argv[]) {
         return request.escapeButton;
     };
     platform::Hooks().saveChanges = [](const QString&) { return platform::SaveChangesAnswer::Discard; };
-    platform::Hooks().recovery = [mode, rest](const QList<platform::RecoveryOffer>& offers) {
+    platform::Hooks().fileDialog = [](const platform::FileDialogRequest& request) {
+        Say("save as|" + request.initialName);
+        return std::optional<QString>();
+    };
+    const bool recovering = mode == QStringLiteral("recover") || mode == QStringLiteral("recover-save");
+    platform::Hooks().recovery = [recovering, rest](const QList<platform::RecoveryOffer>& offers) {
         QList<platform::RecoveryChoice> choices;
         for (qsizetype i = 0; i < offers.size(); ++i) {
             Say(QStringLiteral("offer|%1|%2").arg(offers[i].planName, offers[i].originalPath));
-            const QString choice = mode == QStringLiteral("recover") ? rest.value(i) : QString();
+            const QString choice = recovering ? rest.value(i) : QString();
             choices.append(choice == QStringLiteral("recover")   ? platform::RecoveryChoice::Recover
                            : choice == QStringLiteral("discard") ? platform::RecoveryChoice::Discard
                                                                  : platform::RecoveryChoice::Later);
@@ -142,14 +159,14 @@ int main(int argc, char* argv[]) {
     };
 
     CTarnwickApp app;
-    const QStringList files = mode == QStringLiteral("recover") ? QStringList() : rest;
+    const QStringList files = recovering ? QStringList() : rest;
     if (!app.InitInstance(files)) return 1;
     int result = 2;
     if (mode == QStringLiteral("edit")) result = Edit(app, files);
     else if (mode == QStringLiteral("hold")) {
         Say(QStringLiteral("open"));
         result = QApplication::exec();
-    } else if (mode == QStringLiteral("recover")) result = Recover(app);
+    } else if (recovering) result = Recover(app, mode == QStringLiteral("recover-save"));
     app.ExitInstance();
     return result;
 }

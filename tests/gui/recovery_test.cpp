@@ -22,6 +22,7 @@
 #include "planfile/plan_lock.h"
 #include "platform/settings.h"
 #include "platform/text_edge.h"
+#include "second_user.h"
 #include "support/app_fixture.h"
 
 using platform::ToQString;
@@ -55,10 +56,11 @@ void AddProduction(CTarnwickDoc& doc, const QString& id) {
 }
 
 // The application in a process of its own (see recovery_driver.cpp), with the data
-// folder under `xdgDataHome`.
+// folder under `xdgDataHome`, started in `folder` when one is given.
 class Driver {
 public:
-    Driver(const QString& settings, const QString& xdgDataHome, const QStringList& args) {
+    Driver(const QString& settings, const QString& xdgDataHome, const QStringList& args, const QString& folder = {}) {
+        if (!folder.isEmpty()) process_.setWorkingDirectory(folder);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_DATA_HOME"), xdgDataHome);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -109,12 +111,17 @@ private slots:
     void powerLossLeavesTheOlderSnapshotOrNone_data();
     void powerLossLeavesTheOlderSnapshotOrNone();
     void recoveryFilesAreThisUsersOnly();
+    void aWidenedRecoveryFolderIsNarrowedAtStart();
+    void aRecoveredPlanSavesOnlyToItsOwnFile_data();
+    void aRecoveredPlanSavesOnlyToItsOwnFile();
     void laterKeepsTheEditsAndDiscardDeletesThem();
     void snapshotsFollowTheModifiedFlag();
     void aPlanOpenInAnotherProcess_data();
     void aPlanOpenInAnotherProcess();
     void aLockThatIsNoFileIsAskedAbout_data();
     void aLockThatIsNoFileIsAskedAbout();
+    void aLockThatCannotBeTakenIsAskedAbout_data();
+    void aLockThatCannotBeTakenIsAskedAbout();
     void aPlanChangedOnDisk_data();
     void aPlanChangedOnDisk();
     void aPlanCutShortOnDiskIsNotReloaded();
@@ -189,6 +196,8 @@ void RecoveryTest::powerLossLeavesTheOlderSnapshotOrNone_data() {
     QTest::newRow("the index and the newest snapshot cut short") << QStringList{"index", "current"} << lost
                                                                    << "KEPT1,P1,P2";
     QTest::newRow("the host renamed since") << QStringList{"host renamed"} << "week" << all;
+    QTest::newRow("the host renamed and restarted since") << QStringList{"host renamed", "restarted"} << "week"
+                                                          << all;
     QTest::newRow("the keeper's number now another program's") << QStringList{"number reused"} << "week" << all;
 }
 
@@ -211,11 +220,14 @@ void RecoveryTest::powerLossLeavesTheOlderSnapshotOrNone() {
     for (const QString& which : damage) {
         if (which == QStringLiteral("large index")) {
             rewriteIndex(QJsonDocument(index).toJson() + QByteArray(1 << 20, ' '));
-        } else if (which == QStringLiteral("host renamed") || which == QStringLiteral("number reused")) {
-            // A process gone under an older host name of this machine, or one whose
-            // number the system has since handed to a live program that is no Tarnwick.
+        } else if (which == QStringLiteral("host renamed") || which == QStringLiteral("restarted") ||
+                   which == QStringLiteral("number reused")) {
+            // A process gone under an older host name of this machine, or before its
+            // restart, or one whose number the system has since handed to a live
+            // program that is no Tarnwick.
             tarnwick::LockOwner keeper = *tarnwick::ParseOwner(index.value("keeper").toString().toStdString());
             if (which == QStringLiteral("host renamed")) keeper.host += "-renamed";
+            else if (which == QStringLiteral("restarted")) keeper.bootId = "an earlier boot";
             else keeper.pid = QCoreApplication::applicationPid();
             index.insert("keeper", QString::fromStdString(tarnwick::FormatOwner(keeper)));
             rewriteIndex(QJsonDocument(index).toJson());
@@ -281,6 +293,89 @@ void RecoveryTest::recoveryFilesAreThisUsersOnly() {
     QCOMPARE(modeOf(folder + QStringLiteral("/k-a.tkw")), 0600);
     QCOMPARE(recovery_store::ReadableSnapshot(entry).value_or(QString()), folder + QStringLiteral("/k-a.tkw"));
     ::umask(oldMask);
+}
+
+void RecoveryTest::aWidenedRecoveryFolderIsNarrowedAtStart() {
+    // Left wider by an older version, or widened by hand since: narrowed at the next
+    // start, before any copy is written, all but a link to another's file.
+    AppFixture fx;
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    tarnwick::Plan plan;
+    RecoveryEntry entry;
+    entry.key = QStringLiteral("k");
+    QVERIFY(recovery_store::WriteSnapshot(entry, plan));
+    const QString folder = recovery_store::Folder();
+    const QString victim = fx.env.Path(QStringLiteral("victim"));
+    WriteUtf16File(victim, PlanFileText(1, 1));
+    QVERIFY(::chmod(QFile::encodeName(victim).constData(), 0644) == 0);
+    QVERIFY(QFile::link(victim, folder + QStringLiteral("/link.tkw")));
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+    const QStringList files = {"k.json", "k-a.tkw"};
+    for (const QString& name : files) QVERIFY(::chmod(QFile::encodeName(folder + u'/' + name).constData(), 0644) == 0);
+
+    QVERIFY(fx.Restart());
+    QCOMPARE(modeOf(folder), 0700);
+    for (const QString& name : files) QCOMPARE(modeOf(folder + u'/' + name), 0600);
+    QCOMPARE(modeOf(victim), 0644);
+}
+
+void RecoveryTest::aRecoveredPlanSavesOnlyToItsOwnFile_data() {
+    QTest::addColumn<QString>("original");
+    QTest::newRow("the original still there") << "there";
+    QTest::newRow("the original gone") << "gone";
+    QTest::newRow("an older version's index, with the path as given") << "relative";
+}
+
+void RecoveryTest::aRecoveredPlanSavesOnlyToItsOwnFile() {
+    // Opened by a relative name in one folder, killed, and recovered from another that
+    // holds an unrelated file of that name: Save writes the original, keeping its mode,
+    // or asks for a name when the original is gone or not known for sure.
+    QFETCH(QString, original);
+    const QString first = folder_->filePath(QStringLiteral("A")), second = folder_->filePath(QStringLiteral("B"));
+    QVERIFY(QDir().mkdir(first) && QDir().mkdir(second));
+    const QString plan = first + QStringLiteral("/q7.tkw"), unrelated = second + QStringLiteral("/q7.tkw");
+    WriteUtf16File(plan, PlanFileText(2, 3));
+    QVERIFY(::chmod(QFile::encodeName(plan).constData(), 0600) == 0);
+    WriteUtf16File(unrelated, PlanFileText(1, 1));
+    const QByteArray theirs = Bytes(unrelated);
+    {
+        Driver editing(Settings(), Xdg(), {"edit", "q7.tkw"}, first);
+        QVERIFY(editing.WaitFor(QStringLiteral("written 2")));
+        editing.Kill();
+    }
+    QString stored = plan;
+    if (original == QStringLiteral("gone")) QVERIFY(QFile::remove(plan));
+    if (original == QStringLiteral("relative")) {
+        QFile indexFile(RecoveryFolder() + u'/' + Indexes().value(0));
+        QVERIFY(indexFile.open(QIODevice::ReadWrite));
+        QJsonObject index = QJsonDocument::fromJson(indexFile.readAll()).object();
+        QCOMPARE(index.value("path").toString(), plan);
+        stored = QStringLiteral("q7.tkw");
+        index.insert("path", stored);
+        QVERIFY(indexFile.resize(0) && indexFile.write(QJsonDocument(index).toJson()) > 0);
+    }
+
+    Driver recovering(Settings(), Xdg(), {"recover-save", "recover"}, second);
+    const QStringList seen = recovering.Finish();
+    const QString ids = QStringLiteral("KEPT1,KEPT2,P1,P2");
+    if (original == QStringLiteral("there")) {
+        QCOMPARE(seen, (QStringList{"offer|q7|" + plan, "plan|q7|" + plan + "|modified|" + ids,
+                                    "saved|q7|" + plan + "|clean|" + ids}));
+        tarnwick::Plan saved;
+        QCOMPARE(tarnwick::ReadPlanFile(saved, ToText(plan)), tarnwick::ReadOutcome::Read);
+        QCOMPARE(Ids(saved).join(u','), ids);
+        for (const QString& file : {plan, first + QStringLiteral("/q7.xml")})
+            QCOMPARE(QFile::permissions(file), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ReadUser | QFileDevice::WriteUser);
+    } else {
+        QCOMPARE(seen, (QStringList{"offer|q7|" + stored, "plan|q7||modified|" + ids, "save as|q7",
+                                    "saved|q7||modified|" + ids}));
+    }
+    QCOMPARE(Bytes(unrelated), theirs);
+    QVERIFY(!QFileInfo::exists(second + QStringLiteral("/q7.xml")));
 }
 
 void RecoveryTest::laterKeepsTheEditsAndDiscardDeletesThem() {
@@ -423,6 +518,59 @@ void RecoveryTest::aLockThatIsNoFileIsAskedAbout() {
     struct stat st {};
     QVERIFY(::lstat(QFile::encodeName(lockFile).constData(), &st) == 0);
     QVERIFY(kind == QStringLiteral("pipe") ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode));
+}
+
+void RecoveryTest::aLockThatCannotBeTakenIsAskedAbout_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("read-only") << "Open Read-Only";
+    QTest::newRow("anyway") << "Open Anyway";
+    QTest::newRow("cancel") << "Cancel";
+}
+
+void RecoveryTest::aLockThatCannotBeTakenIsAskedAbout() {
+    // A crashed colleague's editor left its lock in a shared sticky folder, where only
+    // they may remove it: the plan cannot be locked, which is said as for a held lock.
+    // Run as root, the test opens the plan as a second user; otherwise the folder is
+    // one it may not write, where no lock can be removed either.
+    QFETCH(QString, answer);
+    const QString shared = folder_->filePath(QStringLiteral("shared"));
+    QVERIFY(QDir().mkdir(shared));
+    const QString plan = shared + QStringLiteral("/week.tkw");
+    WriteUtf16File(plan, PlanFileText(2, 3));
+    const QString lockFile = shared + QStringLiteral("/.~lock.week.tkw#");
+    tarnwick::LockOwner gone = tarnwick::ThisProcessOwner();
+    gone.user = "colleague";
+    gone.pid = 999999999;
+    QFile lock(lockFile);
+    QVERIFY(lock.open(QIODevice::WriteOnly));
+    lock.write(QByteArray::fromStdString(tarnwick::FormatOwner(gone)));
+    lock.close();
+    const QByteArray left = Bytes(lockFile);
+    const bool root = ::geteuid() == 0;
+    QVERIFY(::chmod(QFile::encodeName(folder_->path()).constData(), 0755) == 0);
+    QVERIFY(::chmod(QFile::encodeName(shared).constData(), root ? 01777 : 01555) == 0);
+
+    AppFixture fx;
+    fx.env.questionAnswers = {answer};
+    CTarnwickDoc* doc = nullptr;
+    {
+        tarnwick::testing::AsSecondUser other;
+        if (root) QVERIFY2(other.missing.empty(), other.missing.c_str());
+        doc = fx.OpenPlan(plan);
+    }
+    ::chmod(QFile::encodeName(shared).constData(), 0755);
+    QCOMPARE(fx.env.questions.size(), 1);
+    const platform::QuestionRequest asked = fx.env.questions.takeFirst();
+    QVERIFY2(asked.text.startsWith(plan + QStringLiteral(" could not be locked (the stale lock of colleague on ")),
+             qPrintable(asked.text));
+    QCOMPARE(asked.buttons, (QStringList{"Open Read-Only", "Open Anyway", "Cancel"}));
+    QCOMPARE(doc != nullptr, answer != QStringLiteral("Cancel"));
+    if (doc) {
+        QCOMPARE(doc->FileGuard().ReadOnly(), answer == QStringLiteral("Open Read-Only"));
+        fx.ActiveChildFrame()->close();
+        AppFixture::Pump();
+    }
+    QCOMPARE(Bytes(lockFile), left);
 }
 
 void RecoveryTest::aPlanChangedOnDisk_data() {

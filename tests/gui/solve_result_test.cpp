@@ -30,6 +30,8 @@
 #include <QTest>
 #include <QValueAxis>
 #include <cmath>
+#include <functional>
+#include <sys/stat.h>
 
 #include "app/command_ids.h"
 #include "model/demo_plan.h"
@@ -121,6 +123,7 @@ private slots:
     void manyMaterialsEachGetAReadableBar();
     void savedCsvIsWhatTheSolverWrites();
     void csvThatCannotBeWrittenIsReported();
+    void whatIsWrittenFromAPrivatePlanIsPrivate();
     void resultPdfHasTablesRangesAndChart();
     void paneHeightAndColumnWidthsAreKept();
     void whatIfSweepsWithoutChangingThePlan();
@@ -252,6 +255,44 @@ void SolveResultTest::csvThatCannotBeWrittenIsReported() {
     QVERIFY2(fx.env.messages[0].startsWith(QStringLiteral("Writing ") + path + QStringLiteral(" failed: ")),
              qPrintable(fx.env.messages[0]));
     QVERIFY(!QFile::exists(path));
+}
+
+void SolveResultTest::whatIsWrittenFromAPrivatePlanIsPrivate() {
+    // The result's CSV and PDF and the plan's PDF hold the plan: no more readable than
+    // its file, and never written over it.
+    ResultFixture fx;
+    const mode_t oldMask = ::umask(022);
+    worked_example::Fill(fx.doc->plan, 400);
+    const QString plan = fx.env.Path(QStringLiteral("private.tkw"));
+    fx.env.nextFileName = plan;
+    QVERIFY(fx.Command(ID_FILE_SAVE));
+    QVERIFY(QFile::setPermissions(plan, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QVERIFY(fx.Solve());
+    const auto bytes = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray planBytes = bytes(plan);
+    const std::vector<std::pair<QString, std::function<void()>>> outputs = {
+        {"result.csv", [&] { QTest::mouseClick(fx.Pane().SaveCsvButton(), Qt::LeftButton); }},
+        {"result.pdf", [&] { QTest::mouseClick(fx.Pane().ExportPdfButton(), Qt::LeftButton); }},
+        {"plan.pdf", [&] { fx.Command(ID_FILE_EXPORT_PDF); }},
+    };
+    for (const auto& [name, write] : outputs) {
+        const QString path = fx.env.Path(name);
+        fx.env.nextFileName = path;
+        write();
+        QVERIFY2(fx.env.messages.isEmpty(), qPrintable(fx.env.messages.join(u'\n')));
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+        QCOMPARE(int(st.st_mode & 0777), 0600);
+        fx.env.nextFileName = plan;
+        write();
+        QCOMPARE(fx.env.messages, QStringList{"Writing " + plan + " failed: it is the plan file itself."});
+        fx.env.messages.clear();
+        QCOMPARE(bytes(plan), planBytes);
+    }
+    ::umask(oldMask);
 }
 
 void SolveResultTest::resultPdfHasTablesRangesAndChart() {

@@ -302,3 +302,56 @@ TEST(Ranging, TheSolveResultCarriesTheRangesOnlyWithAPlan) {
     ASSERT_EQ(infeasible.status, SolveStatus::Infeasible);
     EXPECT_FALSE(infeasible.hasRanging);
 }
+
+// The relaxation re-solved with one number moved to the end of its range (a unit
+// profit, an amount available) or, for a bound, to a whole number inside it earns
+// what the ranging said: the total profit at the end, or the dual's worth of the move.
+TEST(Ranging, TotalProfitAtEachEndOfEachRange) {
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const PlanModel model = BindingPlan(seed, 12 + 3 * static_cast<int>(seed), 3 + static_cast<int>(seed) % 4);
+        Ranging ranging;
+        ASSERT_TRUE(RangeRelaxation(model, ranging));
+        auto profitOf = [](const PlanModel& changed) {
+            Ranging again;
+            EXPECT_TRUE(RangeRelaxation(changed, again));
+            return again.totalProfit;
+        };
+        int bounds = 0;
+        for (size_t k = 0; k < model.productions.size(); ++k) {
+            for (const double end : {ranging.profit[k].low, ranging.profit[k].high}) {
+                const double expected =
+                    end == ranging.profit[k].low ? ranging.profitTotalProfit[k].low : ranging.profitTotalProfit[k].high;
+                if (!std::isfinite(end)) continue;
+                PlanModel changed = model;
+                changed.productions[k].unitProfit = end;
+                ExpectNear(profitOf(changed), expected, "profit range end of production " + std::to_string(k));
+            }
+            const Ranging::ActiveBound& held = ranging.bound[k];
+            if (held.kind == ProductionResult::Bound::None) continue;
+            const bool maximum = held.kind == ProductionResult::Bound::Maximum;
+            const int today = maximum ? model.productions[k].maximum : model.productions[k].minimum;
+            for (const int step : {-1, 1}) {
+                const int moved = today + step;
+                if (moved < held.range.low || moved > held.range.high || moved < 0) continue;
+                PlanModel changed = model;
+                (maximum ? changed.productions[k].maximum : changed.productions[k].minimum) = moved;
+                if (changed.productions[k].minimum > changed.productions[k].maximum) continue;
+                ++bounds;
+                ExpectNear(profitOf(changed), ranging.totalProfit + held.dual * step,
+                           "bound of production " + std::to_string(k));
+            }
+        }
+        EXPECT_GT(bounds, 0);
+        for (size_t j = 0; j < model.materials.size(); ++j)
+            for (const bool low : {true, false}) {
+                const double end = low ? ranging.available[j].low : ranging.available[j].high;
+                if (!std::isfinite(end)) continue;
+                PlanModel changed = model;
+                changed.materials[j].available = end;
+                ExpectNear(profitOf(changed),
+                           low ? ranging.availableTotalProfit[j].low : ranging.availableTotalProfit[j].high,
+                           "available range end of material " + std::to_string(j));
+            }
+    }
+}

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 #include "plan_builder.h"
 #include "run_cli.h"
@@ -250,4 +251,32 @@ TEST(SolveCli, PlansThatCannotBeReadAndWrongCommandLines) {
                                  "export-mps PLAN.tkw [OUT.mps]", "4 stopped with the best plan found",
                                  "sweep PLAN.tkw --material ID | --production ID --from A --to B --steps N"})
         EXPECT_TRUE(Contains(help.out, synopsis)) << synopsis;
+}
+
+TEST(SolveCli, TheModelIsNoWiderThanItsPlanAndNeverReplacesIt) {
+    TempFolder folder;
+    const mode_t oldMask = ::umask(022);
+    const auto modeOf = [&](const std::string& name) {
+        struct stat st {};
+        return ::stat(folder.File(name).c_str(), &st) == 0 ? st.st_mode & 0777 : 0;
+    };
+    SavePlan(*WorkedExample(), folder, "private.tkw");
+    ASSERT_EQ(::chmod(folder.File("private.tkw").c_str(), 0600), 0);
+    // An earlier model that others could read is narrowed too.
+    WriteBytes(folder.File("private.mps"), "old");
+    ASSERT_EQ(::chmod(folder.File("private.mps").c_str(), 0644), 0);
+    for (const char* command : {"export-lp", "export-mps"}) ASSERT_EQ(RunCli(folder, {command, "private.tkw"}).status, 0);
+    EXPECT_EQ(modeOf("private.lp"), 0600u);
+    EXPECT_EQ(modeOf("private.mps"), 0600u);
+    ::umask(oldMask);
+
+    const std::string plan = ReadBytes(folder.File("private.tkw"));
+    std::filesystem::create_symlink("private.tkw", folder.File("model.lp"));
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"export-lp", "private.tkw", "private.tkw"},
+                                                 std::vector<std::string>{"export-mps", "private.tkw", "model.lp"}}) {
+        const Result r = RunCli(folder, args);
+        EXPECT_EQ(r.status, 2) << args[2];
+        EXPECT_TRUE(Contains(r.err, "is the file being read")) << r.err;
+        EXPECT_EQ(ReadBytes(folder.File("private.tkw")), plan) << args[2];
+    }
 }

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <string>
 #include <vector>
 
+#include "csv_reader.h"
 #include "plan_builder.h"
 #include "run_cli.h"
 
@@ -14,31 +16,6 @@ using namespace tarnwick;
 using namespace tarnwick::testing;
 
 namespace {
-
-// RFC 4180 records: fields split at commas outside quotes, "" inside quotes a quote.
-std::vector<std::vector<std::string>> ReadCsv(const std::string& text) {
-    std::vector<std::vector<std::string>> records(1, std::vector<std::string>(1));
-    bool quoted = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        std::string& field = records.back().back();
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') field += text[++i];
-            else if (c == '"') quoted = false;
-            else field += c;
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            records.back().emplace_back();
-        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            ++i;
-            if (i + 1 < text.size()) records.emplace_back(1);
-        } else {
-            field += c;
-        }
-    }
-    return records;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -339,4 +316,31 @@ TEST(Sweep, WrongCommandLines) {
                                            "--steps", "2"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "Opening missing.tkw failed.\n");
+}
+
+TEST(SolveCsv, NamesASpreadsheetWouldRunAreWrittenAsTextAndNumbersStayNumbers) {
+    TempFolder folder;
+    auto plan = WorkedExample(300);
+    AddMaterial(*plan, u"=1+1", u"=HYPERLINK(\"http://example.org\",\"open\")", 10);
+    AddProduction(*plan, u"@P", u"-Loss", 20, 10, 0, 3, {});
+    ASSERT_TRUE(WritePlanFile(*plan, folder.FileText("odd.tkw")));
+    const Result solve = RunCli(folder, {"solve", "odd.tkw", "--csv"});
+    EXPECT_EQ(solve.status, 0) << solve.err;
+    const auto records = ReadCsv(solve.out);
+    const auto find = [&](const std::string& id) {
+        return std::find_if(records.begin(), records.end(), [&](const auto& r) { return r.size() > 2 && r[1] == id; });
+    };
+    const auto material = find("'=1+1");
+    ASSERT_NE(material, records.end()) << solve.out;
+    EXPECT_EQ((*material)[2], "'=HYPERLINK(\"http://example.org\",\"open\")");
+    const auto loss = find("'@P");
+    ASSERT_NE(loss, records.end()) << solve.out;
+    EXPECT_EQ((*loss)[2], "'-Loss");
+    EXPECT_EQ((*loss)[8], "-10") << "a negative unit profit stays a number";
+    // A sweep's header names the productions by their IDs.
+    const Result sweep = RunCli(folder, {"sweep", "odd.tkw", "--production", "@P", "--from", "-1", "--to", "1",
+                                         "--steps", "2", "--csv"});
+    EXPECT_EQ(sweep.status, 0) << sweep.err;
+    EXPECT_NE(sweep.out.find(",Plan changed,'@P,"), std::string::npos) << sweep.out;
+    EXPECT_NE(sweep.out.find("\r\n1,-1,optimal,"), std::string::npos) << sweep.out;
 }

@@ -8,10 +8,39 @@ namespace {
 
 constexpr size_t kColumns = 19;
 
+// A number as CsvNumber and std::to_string write it: -?digits[.digits][e[+-]digits].
+bool IsNumber(std::string_view field) {
+    size_t i = field.starts_with('-') ? 1 : 0;
+    const auto digits = [&] {
+        const size_t from = i;
+        while (i < field.size() && field[i] >= '0' && field[i] <= '9') ++i;
+        return i > from;
+    };
+    if (!digits()) return false;
+    if (i < field.size() && field[i] == '.') {
+        ++i;
+        if (!digits()) return false;
+    }
+    if (i < field.size() && (field[i] == 'e' || field[i] == 'E')) {
+        ++i;
+        if (i < field.size() && (field[i] == '+' || field[i] == '-')) ++i;
+        if (!digits()) return false;
+    }
+    return i == field.size();
+}
+
 std::string Field(std::string_view field) {
-    if (field.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(field);
+    // A spreadsheet takes a cell that starts so for a formula and runs it when the file
+    // is opened: a name like =HYPERLINK(...) gets an apostrophe before it, which makes
+    // it text. A number stays a number.
+    std::string text;
+    if (!field.empty() && std::string_view("=+-@\t\r").find(field.front()) != std::string_view::npos &&
+        !IsNumber(field))
+        text = '\'';
+    text += field;
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
     std::string out = "\"";
-    for (char c : field) {
+    for (char c : text) {
         if (c == '"') out += '"';
         out += c;
     }

@@ -15,7 +15,9 @@
 
 namespace tarnwick {
 
-// One row, each field quoted where it must be, ending in CR LF.
+// One row, each field quoted where it must be, ending in CR LF. A text that a
+// spreadsheet would run as a formula (one starting with =, +, -, @, a tab or a CR that
+// is not a number) is written with an apostrophe before it.
 void PutCsvRow(std::string& out, const std::vector<std::string>& fields);
 
 // The shortest text that reads back as the same number; empty when it is not finite.

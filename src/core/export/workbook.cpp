@@ -17,6 +17,12 @@ Text WorkbookPathFor(TextView planPath) {
     return ReplaceAll(planPath, u".tkw", u".xml");
 }
 
+SafeFileOptions WorkbookFileOptions(TextView planPath) {
+    SafeFileOptions options = NoWiderThan(planPath);
+    options.replaceUnlessOwn = true;
+    return options;
+}
+
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;

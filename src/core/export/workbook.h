@@ -12,10 +12,15 @@ namespace tarnwick {
 // replaces the plan file.
 Text WorkbookPathFor(TextView planPath);
 
+// How a workbook for the plan file at `planPath` is written: no more readable than the
+// plan file, and never through another user's link at its name, which anybody who may
+// write the folder can put there.
+SafeFileOptions WorkbookFileOptions(TextView planPath);
+
 // Writes the Solver workbook (XML Spreadsheet 2003) for `plan` at `workbookPath`,
 // safely: the previous workbook stays untouched unless the new one is complete.
 // On failure returns false and, when given, `reason` receives the system's reason.
-// The workbook holds the plan: `options` (NoWiderThan the plan file) keep it as private.
+// The workbook holds the plan: `options` (WorkbookFileOptions) keep it as private.
 //
 // Beyond the plain layout:
 // - a plan without productions gets the grid with its labels, resources and available

@@ -113,10 +113,12 @@ LockCheck ReadLock(TextView lockPath, SmallFile& file) {
 // here, so of several replacing it at once one removes it; the others find another file
 // (or none) at the name and go round again, where only one O_EXCL create can succeed.
 // Renaming it aside instead could put a lock taken meanwhile back over a newer one.
-void RemoveStaleLock(const Text& lockPath, const SmallFile& seen) {
+// Returns the system's error when the file was there to remove and could not be
+// removed (another user's lock in a sticky folder, a folder we may not write), else 0.
+int RemoveStaleLock(const Text& lockPath, const SmallFile& seen) {
     const std::string native = NativePath(lockPath);
     const int fd = ::open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) return 0;
     struct stat opened {};
     struct stat named {};
     bool same = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
@@ -128,8 +130,9 @@ void RemoveStaleLock(const Text& lockPath, const SmallFile& seen) {
         same = ::pread(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()) && bytes == seen.bytes &&
                ::lstat(native.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
     }
-    if (same) ::unlink(native.c_str());
+    const int err = same && ::unlink(native.c_str()) != 0 && errno != ENOENT ? errno : 0;
     ::close(fd);
+    return err;
 }
 
 }  // namespace
@@ -150,11 +153,14 @@ bool IsThisProcess(const LockOwner& owner) {
 }
 
 bool OwnerIsAlive(const LockOwner& owner) {
-    // The boot ID is this boot's only on this machine, whatever it was called then.
-    if (owner.bootId.empty() || owner.bootId != BootId()) {
-        if (owner.host != HostName()) return true;
-        if (!owner.bootId.empty()) return false;  // restarted since
-    }
+    // The boot ID is this boot's only on this machine, whatever it was called then;
+    // another boot's may be another machine's, still running.
+    if ((owner.bootId.empty() || owner.bootId != BootId()) && owner.host != HostName()) return true;
+    return OwnerIsAliveOnThisMachine(owner);
+}
+
+bool OwnerIsAliveOnThisMachine(const LockOwner& owner) {
+    if (!owner.bootId.empty() && owner.bootId != BootId()) return false;  // restarted since
     // A container on this machine has a process list of its own.
     if (!owner.pidNamespace.empty() && owner.pidNamespace != PidNamespace()) return true;
     if (owner.pid <= 0 || owner.pid > std::numeric_limits<pid_t>::max()) return false;
@@ -269,7 +275,13 @@ bool TakePlanLock(TextView planPath, std::string* error, LockCheck* found) {
             if (error) *error = "locked by " + DescribeOwner(check.owner);
             return false;
         }
-        if (check.state == LockState::Stale) RemoveStaleLock(lockPath, seen);
+        if (check.state == LockState::Stale) {
+            if (const int err = RemoveStaleLock(lockPath, seen)) {
+                if (found) *found = check;
+                if (error) *error = std::strerror(err);
+                return false;
+            }
+        }
     }
     if (found) *found = first.value_or(LockCheck{});
     if (error) *error = failure.empty() ? std::string("the lock file keeps changing") : failure;

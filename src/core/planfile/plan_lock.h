@@ -32,6 +32,10 @@ bool IsThisProcess(const LockOwner& owner);
 // when the boot ID is this boot's, whatever the host was called then. A process
 // elsewhere (or in another PID namespace) cannot be asked, so it counts as alive.
 bool OwnerIsAlive(const LockOwner& owner);
+// The same for an owner that can only have run on this machine, such as the keeper of
+// this user's recovery copies: whatever its host was called, it is gone once the boot
+// has changed, and otherwise when no such process runs on this boot.
+bool OwnerIsAliveOnThisMachine(const LockOwner& owner);
 // "alice on box (process 1234) since 2026-12-16T10:04:05Z"
 std::string DescribeOwner(const LockOwner& owner);
 
@@ -60,8 +64,9 @@ LockCheck CheckPlanLock(TextView planPath);
 // Writes this process's lock beside the plan file, in place of a stale one. It is
 // created exclusively, so that of processes taking it at once only one does, even
 // over a stale lock. False (with `error`) when another holds it or it cannot be
-// written; `found` says which, with the state the lock was found in (HeldByOther with
-// its owner when another holds it).
+// written (a stale lock that may not be removed among them); `found` says which, with
+// the state the lock was found in (HeldByOther with its owner when another holds it,
+// Stale with its owner when a stale lock could not be removed).
 bool TakePlanLock(TextView planPath, std::string* error = nullptr, LockCheck* found = nullptr);
 // Removes the lock if this process holds it; another's lock stays.
 void ReleasePlanLock(TextView planPath);

@@ -35,6 +35,13 @@ SafeFileOptions NoWiderThan(TextView path) {
     return options;
 }
 
+bool SameFile(TextView a, TextView b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(NativePath(a).c_str(), &first) == 0 && ::stat(NativePath(b).c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 bool SafeFileWriter::Open(TextView path, const SafeFileOptions& options) {
     Abort();
     error_.clear();
@@ -44,7 +51,12 @@ bool SafeFileWriter::Open(TextView path, const SafeFileOptions& options) {
     const mode_t widest = static_cast<mode_t>(options.widestMode) & 0777;
     struct stat st {};
     bool replacing = false;  // a regular file, whose permissions the new one keeps
-    if (options.replaceName) {
+    bool replaceName = options.replaceName;
+    // Another user's link at the name leads wherever they chose: it is not followed.
+    if (!replaceName && options.replaceUnlessOwn && ::lstat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
+        !S_ISDIR(st.st_mode) && st.st_uid != ::geteuid())
+        replaceName = true;
+    if (replaceName) {
         // Only a regular file is replaced as a file; a link, a pipe or a device in
         // its place is removed by the rename, never written through.
         if (::lstat(target_.c_str(), &st) == 0) {

@@ -27,11 +27,20 @@ struct SafeFileOptions {
     // Whatever stands at the path (a link, a pipe) is itself replaced by the new file
     // instead of being written through: for files of our own that nobody may redirect.
     bool replaceName = false;
+    // For a name that anybody who may write the folder can put something at, such as
+    // a workbook named after its plan file: a link, a pipe or a device there is
+    // followed or written into as usual only when this user owns it; another's is
+    // replaced as with replaceName, never written through.
+    bool replaceUnlessOwn = false;
 };
 
 // Options that give a file no wider permissions than the file at `path` has, such as
 // a workbook written beside its plan file; no narrowing when there is no such file.
 SafeFileOptions NoWiderThan(TextView path);
+
+// Whether both paths lead to one file (the same device and inode), however many links
+// are on the way; false when either leads nowhere.
+bool SameFile(TextView a, TextView b);
 
 // Writes a file safely: everything goes to a temporary file in the target's folder,
 // which is flushed, synced and renamed over the target only by Commit. Until then,

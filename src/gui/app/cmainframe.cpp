@@ -107,7 +107,7 @@ CMainFrame::CMainFrame(CTarnwickApp& app) : m_app(app) {
         if (const tarnwick::Plan* plan = ActivePlan()) plan_print::Preview(*plan, this);
     }, planOpen);
     OnCommand(ID_FILE_EXPORT_PDF, [this] {
-        if (const tarnwick::Plan* plan = ActivePlan()) plan_print::ExportPdf(*plan);
+        if (const CTarnwickDoc* doc = ActiveDocument()) plan_print::ExportPdf(doc->plan, doc->savePath);
     }, planOpen);
     OnCommand(ID_NEXT_PANE, [this] { ActivateNextPane(true); });
     OnCommand(ID_PREV_PANE, [this] { ActivateNextPane(false); });

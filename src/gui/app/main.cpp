@@ -9,13 +9,19 @@
 // sweeps the material (or else production) ID in Plan > What-If over its preset
 // range and saves a picture of the dialog. None of these runs asks anything: a plan
 // open in another Tarnwick opens read-only, unsaved edits left behind wait for the
-// next interactive start, and messages go to standard error.
+// next interactive start, and messages go to standard error. The picture's format
+// comes from its file name's extension; neither file is ever written over the plan
+// file named, and neither is more readable than it.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <cstdio>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QLabel>
 #include <QPushButton>
+#include <QSaveFile>
 #include <optional>
 #include <utility>
 
@@ -28,6 +34,7 @@
 #include "doc/ctarnwickdoc.h"
 #include "platform/document.h"
 #include "platform/modal.h"
+#include "platform/plan_output.h"
 #include "views/plan_print_commands.h"
 #include "solve/cwhatifdialog.h"
 #include "solve/plan_solve_session.h"
@@ -38,18 +45,56 @@
 
 namespace {
 
+// One line on standard error, after the program's name.
+void Tell(const QString& text) {
+    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(text));
+}
+
+// The picture's format, as its name's extension says; empty when no writer knows it.
+QByteArray PictureFormat(const QString& path) {
+    const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
+    return QImageWriter::supportedImageFormats().contains(suffix) ? suffix : QByteArray();
+}
+
+// Writes the picture safely, no more readable than the plan file shown (see
+// plan_output.h); what failed is told.
+bool SavePicture(const QImage& picture, const QString& output, const QString& planPath) {
+    QSaveFile file(output);
+    QString error;
+    if (file.open(QIODevice::WriteOnly)) {
+        platform::NoWiderThanPlan(file, planPath);
+        QImageWriter writer(&file, PictureFormat(output));
+        if (writer.write(picture)) {
+            if (file.commit()) return true;
+            error = file.errorString();
+        } else {
+            error = writer.errorString();
+            file.cancelWriting();
+        }
+    } else {
+        error = file.errorString();
+    }
+    Tell(QStringLiteral("Writing %1 failed: %2.").arg(output, error));
+    return false;
+}
+
 bool SolveForScreenshot(CMainFrame& frame) {
     auto* plan = qobject_cast<CChildFrame*>(frame.ActiveChildFrame());
     auto* document = plan ? qobject_cast<CTarnwickDoc*>(plan->GetDocument()) : nullptr;
     if (!document) return false;
     PlanSolveSession::Limits().timeLimitSeconds = 30;
-    if (!frame.ExecuteCommand(ID_PLAN_SOLVE)) return false;
+    if (!frame.ExecuteCommand(ID_PLAN_SOLVE)) {
+        Tell(QStringLiteral("The plan could not be solved."));
+        return false;
+    }
     PlanSolveSession& session = PlanSolveSession::For(*document);
     QElapsedTimer waited;
     waited.start();
     while (session.GetState() != PlanSolveSession::State::Solved && waited.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return session.GetState() == PlanSolveSession::State::Solved;
+    if (session.GetState() == PlanSolveSession::State::Solved) return true;
+    Tell(QStringLiteral("The plan was not solved within 60 seconds."));
+    return false;
 }
 
 // The plan named on the command line, or else a new demo plan.
@@ -69,9 +114,18 @@ void OpenDemoPlanUnlessGiven(CTarnwickApp& app, bool planGiven) {
     }
 }
 
+CTarnwickDoc* ActiveDocument(CTarnwickApp& app) {
+    auto* frame = app.MainFrame()->ActiveChildFrame();
+    auto* doc = frame ? qobject_cast<CTarnwickDoc*>(frame->GetDocument()) : nullptr;
+    if (!doc) Tell(QStringLiteral("No plan is open."));
+    return doc;
+}
+
 int TakeScreenshot(CTarnwickApp& app, const QString& output, bool planGiven, bool solve) {
     CMainFrame* frame = app.MainFrame();
     OpenDemoPlanUnlessGiven(app, planGiven);
+    CTarnwickDoc* doc = ActiveDocument(app);
+    if (!doc) return 1;
     if (auto* plan = qobject_cast<CChildFrame*>(frame->ActiveChildFrame())) {
         CLeftView* tree = plan->GetLeftPane();
         tree->expandItem(tree->RootItem());
@@ -80,21 +134,21 @@ int TakeScreenshot(CTarnwickApp& app, const QString& output, bool planGiven, boo
     frame->resize(solve ? 1400 : 1180, solve ? 960 : 620);
     if (solve) frame->resizeDocks({frame->Solver()->Dock()}, {420}, Qt::Vertical);
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    return frame->grab().save(output) ? 0 : 1;
-}
-
-CTarnwickDoc* ActiveDocument(CTarnwickApp& app) {
-    auto* frame = app.MainFrame()->ActiveChildFrame();
-    return frame ? qobject_cast<CTarnwickDoc*>(frame->GetDocument()) : nullptr;
+    return SavePicture(frame->grab().toImage(), output, doc->savePath) ? 0 : 1;
 }
 
 int ExportPdf(CTarnwickApp& app, const QString& output, bool planGiven, bool solve) {
     OpenDemoPlanUnlessGiven(app, planGiven);
     CTarnwickDoc* doc = ActiveDocument(app);
     if (!doc) return 1;
-    if (!solve) return plan_print::WritePdf(doc->plan, output) > 0 ? 0 : 1;
-    if (!SolveForScreenshot(*app.MainFrame())) return 1;
-    return result_print::WritePdf(PlanSolveSession::For(*doc).Result(), output) > 0 ? 0 : 1;
+    QString error;
+    if (solve && !SolveForScreenshot(*app.MainFrame())) return 1;
+    const int pages = solve
+                          ? result_print::WritePdf(PlanSolveSession::For(*doc).Result(), output, &error, doc->savePath)
+                          : plan_print::WritePdf(doc->plan, output, &error, doc->savePath);
+    if (pages > 0) return 0;
+    Tell(QStringLiteral("Writing %1 failed: %2.").arg(output, error));
+    return 1;
 }
 
 int WhatIfScreenshot(CTarnwickApp& app, const QString& output, bool planGiven, const QString& id) {
@@ -102,22 +156,26 @@ int WhatIfScreenshot(CTarnwickApp& app, const QString& output, bool planGiven, c
     CTarnwickDoc* doc = ActiveDocument(app);
     if (!doc) return 1;
     CWhatIfDialog dialog(doc->plan, app.MainFrame());
-    if (!dialog.Choose(CWhatIfDialog::Vary::Available, id) && !dialog.Choose(CWhatIfDialog::Vary::UnitProfit, id))
+    if (!dialog.Choose(CWhatIfDialog::Vary::Available, id) && !dialog.Choose(CWhatIfDialog::Vary::UnitProfit, id)) {
+        Tell(QStringLiteral("The plan has no material or production with the ID %1.").arg(id));
         return 1;
+    }
     dialog.resize(1180, 600);
     dialog.show();
-    if (!dialog.Run()) return 1;
+    if (!dialog.Run()) {
+        Tell(QStringLiteral("What-If could not start."));
+        return 1;
+    }
     QElapsedTimer waited;
     waited.start();
     while (dialog.GetState() == CWhatIfDialog::State::Running && waited.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    return dialog.GetState() == CWhatIfDialog::State::Done && dialog.grab().save(output) ? 0 : 1;
-}
-
-// One line on standard error, after the program's name.
-void Tell(const QString& text) {
-    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(text));
+    if (dialog.GetState() != CWhatIfDialog::State::Done) {
+        Tell(QStringLiteral("What-If did not finish: %1").arg(dialog.Status()->text()));
+        return 1;
+    }
+    return SavePicture(dialog.grab().toImage(), output, doc->savePath) ? 0 : 1;
 }
 
 // A run that makes a picture or a printout has nobody to answer a dialog, which would
@@ -146,6 +204,13 @@ void AnswerForNobody() {
 int CommandLineError(const QString& message) {
     Tell(message);
     return 1;
+}
+
+// An output that would replace the plan file named: refused before anything is read or
+// written, with the status tarnwick-cli gives such a command line.
+int OutputIsThePlan(const QString& option, const QString& output) {
+    Tell(QStringLiteral("%1: %2 is the plan file being read; name another file to write.").arg(option, output));
+    return 2;
 }
 
 struct StartRequest {
@@ -224,6 +289,18 @@ int ParseCommandLine(int argc, char* argv[], StartRequest& request) {
         return CommandLineError(QStringLiteral("--solve works with --screenshot or --export-pdf only."));
     if (!request.whatIf.isEmpty() && request.screenshot.isEmpty())
         return CommandLineError(QStringLiteral("--what-if works with --screenshot only."));
+    const QString plan = request.plans.value(0);
+    for (const auto& [option, output] : {std::pair(QStringLiteral("--screenshot"), request.screenshot),
+                                         std::pair(QStringLiteral("--export-pdf"), request.pdf)})
+        if (!output.isEmpty() && platform::IsPlanFile(output, plan)) return OutputIsThePlan(option, output);
+    // Told before any file is touched: a name that says no picture format.
+    if (!request.screenshot.isEmpty() && PictureFormat(request.screenshot).isEmpty()) {
+        QStringList formats;
+        for (const QByteArray& format : QImageWriter::supportedImageFormats()) formats << QString::fromLatin1(format);
+        return CommandLineError(
+            QStringLiteral("--screenshot: %1 does not name a picture: its extension must be one of %2.")
+                .arg(request.screenshot, formats.join(QStringLiteral(", "))));
+    }
     return -1;
 }
 

@@ -139,12 +139,15 @@ bool CTarnwickDoc::OnNewDocument() {
 }
 
 bool CTarnwickDoc::OnOpenDocument(const QString& path) {
-    if (!fileGuard_->BeforeOpen(path)) {
+    // Saves, the lock and the recovery copies' index name the file whatever folder a
+    // later run starts in; messages name it as it was given.
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (!fileGuard_->BeforeOpen(absolute)) {
         SetOpenCancelled();
         return false;
     }
     if (!platform::Document::OnOpenDocument(path)) return false;
-    savePath = path;
+    savePath = absolute;
     switch (tarnwick::ReadPlanFile(plan, ToText(path))) {
     case tarnwick::ReadOutcome::NotOpened:
         ShowMessage(FormatMessage(kOpeningFailed, path));
@@ -155,7 +158,7 @@ bool CTarnwickDoc::OnOpenDocument(const QString& path) {
     case tarnwick::ReadOutcome::Read:
         break;
     }
-    fileGuard_->Opened(path);
+    fileGuard_->Opened(absolute);
     platform::PostWindowMessage(treeView, WM_PLAN_TITLE_CHANGED);
     platform::PostWindowMessage(listView, WM_PLAN_LOADED);
     return true;
@@ -177,15 +180,20 @@ bool CTarnwickDoc::OnReloadDocument(const QString& path) {
 
 bool CTarnwickDoc::OnRecoverDocument(const RecoveryEntry& entry) {
     // Saves go to the original file, and only when the user saves. Cancel at the lock
-    // question leaves the edits for the next start.
-    if (!entry.originalPath.isEmpty() && !fileGuard_->BeforeOpen(entry.originalPath)) return false;
+    // question leaves the edits for the next start. An original that is gone, or named
+    // relative to a folder that is not known (as older versions stored it), is never
+    // guessed at: Save asks for a name.
+    const QFileInfo original(entry.originalPath);
+    const QString originalPath =
+        !entry.originalPath.isEmpty() && original.isAbsolute() && original.exists() ? entry.originalPath : QString();
+    if (!originalPath.isEmpty() && !fileGuard_->BeforeOpen(originalPath)) return false;
     const auto snapshot = recovery_store::ReadableSnapshot(entry);
     if (!snapshot || tarnwick::ReadPlanFile(plan, ToText(*snapshot)) != tarnwick::ReadOutcome::Read) {
         ShowMessage(FormatMessage(kParsingFailed, snapshot.value_or(recovery_store::IndexPath(entry.key))));
         return false;
     }
     plan.name = ToText(entry.planName);
-    savePath = entry.originalPath;
+    savePath = originalPath;
     if (!savePath.isEmpty()) {
         SetPathName(savePath, false);
         fileGuard_->Opened(savePath);
@@ -211,7 +219,8 @@ bool CTarnwickDoc::WriteBothFiles(const QString& planPath, bool confirmed) {
     // The workbook's name never equals the plan file's: a path without ".tkw" gets
     // ".xml" appended instead of being used as it is.
     const QString workbookPath = ToQString(tarnwick::WorkbookPathFor(ToText(planPath)));
-    if (!tarnwick::WriteWorkbook(plan, ToText(workbookPath), &reason, tarnwick::NoWiderThan(ToText(planPath)))) {
+    if (!tarnwick::WriteWorkbook(plan, ToText(workbookPath), &reason,
+                                 tarnwick::WorkbookFileOptions(ToText(planPath)))) {
         ShowMessage(SaveFailedMessage(workbookPath, reason));
         return false;
     }

@@ -39,6 +39,10 @@ const QString PlanFileGuard::kDeletedMessage =
 const QString PlanFileGuard::kNotReloaded = QStringLiteral("The plan stays open as it was.");
 const QString PlanFileGuard::kOpenedReadOnlyNotice =
     QStringLiteral("%1 is open in another program, by %2: opened read-only.");
+const QString PlanFileGuard::kNotLockedQuestion = QStringLiteral(
+    "%1 could not be locked (%2), so another program may open it for editing as well.\n\n"
+    "Open it read-only (Save then asks for a new name), open it anyway, or cancel?");
+const QString PlanFileGuard::kNotLockedNotice = QStringLiteral("%1 could not be locked (%2): opened read-only.");
 
 namespace {
 
@@ -96,20 +100,26 @@ bool PlanFileGuard::BeforeOpen(const QString& path) {
     // Taken first and asked about only if that fails: a check before taking it would
     // let two processes opening at once both find it free.
     tarnwick::LockCheck check;
-    const bool taken = tarnwick::TakePlanLock(ToText(path), nullptr, &check);
+    std::string error;
+    const bool taken = tarnwick::TakePlanLock(ToText(path), &error, &check);
     if (taken && check.state != tarnwick::LockState::Ours) lockedPath_ = path;
-    // A folder that cannot take the lock file leaves the plan unlocked; its save
-    // reports that folder's trouble.
-    if (check.state != tarnwick::LockState::HeldByOther) return true;
+    if (taken) return true;
+    // Held by another, or not to be taken at all (a folder we may not write, a stale lock
+    // we may not remove): either way nothing keeps another editor off the file.
+    const bool held = check.state == tarnwick::LockState::HeldByOther;
+    QString reason = QString::fromStdString(error);
+    if (check.state == tarnwick::LockState::Stale)
+        reason = QStringLiteral("the stale lock of %1 cannot be removed: %2").arg(Owner(check.owner), reason);
     if (unattended_) {
         // Nobody would see the question: only read the plan, and leave the file to its holder.
         std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
-                     qPrintable(kOpenedReadOnlyNotice.arg(path, Owner(check.owner))));
+                     qPrintable(held ? kOpenedReadOnlyNotice.arg(path, Owner(check.owner))
+                                     : kNotLockedNotice.arg(path, reason)));
         readOnly_ = true;
         return true;
     }
     platform::QuestionRequest question;
-    question.text = kLockedQuestion.arg(path, Owner(check.owner));
+    question.text = held ? kLockedQuestion.arg(path, Owner(check.owner)) : kNotLockedQuestion.arg(path, reason);
     question.buttons = {QStringLiteral("Open Read-Only"), QStringLiteral("Open Anyway"), QStringLiteral("Cancel")};
     question.defaultButton = 0;
     question.escapeButton = 2;

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // Guards the plan file a document has open against other programs: takes the lock
-// file beside it on Open (asking what to do when a live process holds it), notices
-// when another program has changed the file, asks on the next activation of the
-// plan's window whether to reload it, and asks before a save writes over such a change.
+// file beside it on Open (asking what to do when a live process holds it, or when it
+// cannot be taken at all), notices when another program has changed the file, asks on
+// the next activation of the plan's window whether to reload it, and asks before a
+// save writes over such a change.
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -48,6 +49,8 @@ public:
     static const QString kDeletedMessage;
     static const QString kNotReloaded;
     static const QString kOpenedReadOnlyNotice;
+    static const QString kNotLockedQuestion;
+    static const QString kNotLockedNotice;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

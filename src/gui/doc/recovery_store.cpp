@@ -7,7 +7,9 @@
 #include <QUuid>
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -40,6 +42,20 @@ bool MakePrivateFolder() {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     return (st.st_mode & 077) == 0 || ::chmod(path.c_str(), st.st_mode & 0700) == 0;
+}
+
+// Every file in the folder for this user only, as the folder itself: older versions, or
+// a hand, may have left them wider. Links and what is not ours are left as they are.
+void NarrowFiles(const QDir& folder) {
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
+            (void)::fchmod(fd, st.st_mode & 0700);
+        ::close(fd);
+    }
 }
 
 std::optional<tarnwick::RecoveryCopy> ToCopy(const std::optional<RecoverySnapshotFile>& file) {
@@ -184,11 +200,13 @@ std::optional<QString> ReadableSnapshot(const RecoveryEntry& entry) {
 QList<RecoveryEntry> LeftBehind() {
     const QDir folder(Folder());
     if (!folder.exists()) return {};
+    // At start, not only once the next copy is written.
+    if (MakePrivateFolder()) NarrowFiles(folder);
     QList<RecoveryEntry> found;
     for (const QFileInfo& index : folder.entryInfoList({QStringLiteral("*.json")}, QDir::Files)) {
         const QString key = index.completeBaseName();
         const auto entry = ReadEntry(key);
-        if (entry && tarnwick::OwnerIsAlive(entry->owner)) continue;
+        if (entry && tarnwick::OwnerIsAliveOnThisMachine(entry->owner)) continue;
         if (entry && ReadableSnapshot(*entry)) {
             found.append(*entry);
         } else if (const auto whole = entry ? std::nullopt : EntryFromSnapshots(key)) {

@@ -52,6 +52,7 @@ std::optional<RecoveryEntry> ReadEntry(const QString& key);
 std::optional<QString> ReadableSnapshot(const RecoveryEntry& entry);
 // Entries whose keeper is gone, each with a snapshot that reads back whole, oldest
 // change first. Entries without one, and leftovers of writes cut short, are cleared away.
+// Called at start: the folder and its files are first narrowed to this user.
 QList<RecoveryEntry> LeftBehind();
 
 }  // namespace recovery_store

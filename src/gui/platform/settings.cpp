@@ -1,12 +1,35 @@
 // SPDX-License-Identifier: MIT
 #include "platform/settings.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
 
 QString Key(const QString& section, const QString& entry) { return section + u'/' + entry; }
+
+// The settings hold database addresses and the plans last opened: for this user only.
+// The file is made so (or narrowed) before a write, which replaces it keeping its
+// permissions.
+std::unique_ptr<QSettings> OpenSettingsToWrite() {
+    auto settings = OpenSettings();
+    const QString path = settings->fileName();
+    QDir().mkpath(QFileInfo(path).path());
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
+            (void)::fchmod(fd, st.st_mode & 0700);
+        ::close(fd);
+    }
+    return settings;
+}
 
 QString& DataFolderOverride() {
     static QString folder;
@@ -41,7 +64,7 @@ int GetProfileInt(const QString& section, const QString& entry, int defaultValue
 }
 
 void WriteProfileInt(const QString& section, const QString& entry, int value) {
-    OpenSettings()->setValue(Key(section, entry), value);
+    OpenSettingsToWrite()->setValue(Key(section, entry), value);
 }
 
 QString GetProfileString(const QString& section, const QString& entry, const QString& defaultValue) {
@@ -49,7 +72,7 @@ QString GetProfileString(const QString& section, const QString& entry, const QSt
 }
 
 void WriteProfileString(const QString& section, const QString& entry, const QString& value) {
-    auto settings = OpenSettings();
+    auto settings = OpenSettingsToWrite();
     if (value.isEmpty()) settings->remove(Key(section, entry));
     else settings->setValue(Key(section, entry), value);
 }
@@ -59,7 +82,7 @@ QByteArray GetProfileBinary(const QString& section, const QString& entry) {
 }
 
 void WriteProfileBinary(const QString& section, const QString& entry, const QByteArray& value) {
-    OpenSettings()->setValue(Key(section, entry), value);
+    OpenSettingsToWrite()->setValue(Key(section, entry), value);
 }
 
 }  // namespace platform

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <vector>
 
+#include "doc/ctarnwickdoc.h"
 #include "platform/frozen_columns.h"
 #include "platform/settings.h"
 #include "solve/plan_solve_session.h"
@@ -104,12 +105,16 @@ CSolveResultPane::CSolveResultPane(QWidget* parent) : QWidget(parent) {
         statusRow->addWidget(button, 0, Qt::AlignTop);
         return button;
     };
-    saveCsvButton_ = addButton(solve_result::kSaveCsv,
-                               [](const Result& result) { solve::SaveResultCsv(result, result.planName); });
+    // What is written from the result is no more readable than the plan's file.
+    const auto planFile = [this] { return session_ ? session_->Document().savePath : QString(); };
+    saveCsvButton_ = addButton(solve_result::kSaveCsv, [planFile](const Result& result) {
+        solve::SaveResultCsv(result, result.planName, planFile());
+    });
     printButton_ = addButton(solve_result::kPrint, [this](const Result& result) { result_print::Print(result, this); });
     previewButton_ = addButton(solve_result::kPrintPreview,
                                [this](const Result& result) { result_print::Preview(result, this); });
-    exportPdfButton_ = addButton(solve_result::kExportPdf, [](const Result& result) { result_print::ExportPdf(result); });
+    exportPdfButton_ = addButton(solve_result::kExportPdf,
+                                 [planFile](const Result& result) { result_print::ExportPdf(result, planFile()); });
     layout->addLayout(statusRow);
 
     productions_ = MakeTable({QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Number to make"),

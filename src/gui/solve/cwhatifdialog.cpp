@@ -37,6 +37,7 @@
 #include "export/result_csv.h"
 #include "planfile/plan_file.h"
 #include "platform/modal.h"
+#include "platform/plan_output.h"
 #include "platform/text_edge.h"
 #include "solve/solve_result_constants.h"
 #include "solve/solver_program.h"
@@ -510,8 +511,13 @@ void CWhatIfDialog::SaveStepsCsv() {
                                                   QStringLiteral("CSV files (*.csv)"), QStringLiteral("csv"),
                                                   QStringLiteral("Save as CSV"));
     if (!chosen) return;
+    if (platform::IsPlanFile(*chosen, planFile_)) {
+        platform::ShowMessage(kWritingFailed.arg(*chosen, platform::kOutputIsPlanFile));
+        return;
+    }
     QSaveFile file(*chosen);
     if (file.open(QIODevice::WriteOnly)) {
+        platform::NoWiderThanPlan(file, planFile_);
         const QByteArray csv = StepsCsv();
         if (file.write(csv) == csv.size() && file.commit()) return;
     }

@@ -45,6 +45,9 @@ public:
 
     CWhatIfDialog(const tarnwick::Plan& plan, QWidget* parent = nullptr);
     ~CWhatIfDialog() override;
+    // The plan's file, empty for a plan never saved: Save as CSV writes no wider than
+    // it and never over it.
+    void SetPlanFile(const QString& path) { planFile_ = path; }
 
     // Chooses what to vary; the range starts around its present value. False when
     // the plan has no such material or production.
@@ -89,6 +92,7 @@ private:
     void SaveStepsCsv();
 
     const tarnwick::Plan& plan_;
+    QString planFile_;
     QComboBox* vary_ = nullptr;
     QComboBox* item_ = nullptr;
     QDoubleSpinBox* from_ = nullptr;

@@ -36,6 +36,7 @@ public:
     // the result.
     void Cancel();
 
+    CTarnwickDoc& Document() const { return document_; }
     State GetState() const { return state_; }
     bool CancelRequested() const { return cancelRequested_; }
     const solve::Progress& Progress() const { return progress_; }

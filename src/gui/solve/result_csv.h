@@ -12,7 +12,9 @@ namespace solve {
 QByteArray ResultCsv(const Result& result);
 
 // Asks for a file name and writes the CSV there, replacing the file only once it is
-// complete; a failure is reported by a message. False when cancelled or failed.
-bool SaveResultCsv(const Result& result, const QString& planName);
+// complete; a failure is reported by a message. False when cancelled or failed. The
+// CSV is no more readable than the plan file at `planPath`, and never written over it
+// (see platform/plan_output.h); empty for a plan never saved.
+bool SaveResultCsv(const Result& result, const QString& planName, const QString& planPath = QString());
 
 }  // namespace solve

@@ -90,10 +90,12 @@ void Preview(const solve::Result& result, QWidget* parent) {
     plan_print::PreviewPages(Name(result), Pages(result), parent);
 }
 
-bool ExportPdf(const solve::Result& result) { return plan_print::ExportPdfPages(Name(result), Pages(result)); }
+bool ExportPdf(const solve::Result& result, const QString& planPath) {
+    return plan_print::ExportPdfPages(Name(result), Pages(result), planPath);
+}
 
-int WritePdf(const solve::Result& result, const QString& path, QString* error) {
-    return plan_print::WritePdfPages(Name(result), Pages(result), path, error);
+int WritePdf(const solve::Result& result, const QString& path, QString* error, const QString& planPath) {
+    return plan_print::WritePdfPages(Name(result), Pages(result), path, error, planPath);
 }
 
 }  // namespace result_print

@@ -20,8 +20,10 @@ QString Name(const solve::Result& result);
 
 bool Print(const solve::Result& result, QWidget* parent);
 void Preview(const solve::Result& result, QWidget* parent);
-// Asks for a file name; a failure is reported by a message.
-bool ExportPdf(const solve::Result& result);
-int WritePdf(const solve::Result& result, const QString& path, QString* error = nullptr);
+// Asks for a file name; a failure is reported by a message. `planPath` as for
+// plan_print::ExportPdf.
+bool ExportPdf(const solve::Result& result, const QString& planPath);
+int WritePdf(const solve::Result& result, const QString& path, QString* error = nullptr,
+             const QString& planPath = QString());
 
 }  // namespace result_print

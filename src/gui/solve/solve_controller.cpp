@@ -55,6 +55,7 @@ bool SolveController::WhatIfActivePlan() {
     CTarnwickDoc* document = ActiveDocument();
     if (!document) return false;
     CWhatIfDialog dialog(document->plan, &frame_);
+    dialog.SetPlanFile(document->savePath);
     platform::RunModal(dialog);
     return true;
 }

@@ -9,6 +9,7 @@
 #include <QSaveFile>
 
 #include "platform/modal.h"
+#include "platform/plan_output.h"
 #include "platform/text_edge.h"
 #include "views/plan_printout.h"
 #include "views/plan_printout_constants.h"
@@ -51,10 +52,16 @@ void PreviewPages(const QString& name, const PagePainter& paint, QWidget* parent
     platform::RunModal(preview);
 }
 
-int WritePdfPages(const QString& name, const PagePainter& paint, const QString& path, QString* error) {
+int WritePdfPages(const QString& name, const PagePainter& paint, const QString& path, QString* error,
+                  const QString& planPath) {
+    if (platform::IsPlanFile(path, planPath)) {
+        if (error) *error = platform::kOutputIsPlanFile;
+        return 0;
+    }
     QSaveFile file(path);
     int pages = 0;
     if (file.open(QIODevice::WriteOnly)) {
+        platform::NoWiderThanPlan(file, planPath);
         QPdfWriter writer(&file);
         writer.setTitle(name);
         writer.setCreator(platform::kApplicationTitle);
@@ -70,12 +77,12 @@ int WritePdfPages(const QString& name, const PagePainter& paint, const QString& 
     return 0;
 }
 
-bool ExportPdfPages(const QString& name, const PagePainter& paint) {
+bool ExportPdfPages(const QString& name, const PagePainter& paint, const QString& planPath) {
     const auto chosen = platform::AskSaveFileName(name + QStringLiteral(".pdf"), QStringLiteral("PDF files (*.pdf)"),
                                                   QStringLiteral("pdf"), QStringLiteral("Export PDF"));
     if (!chosen) return false;
     QString error;
-    if (WritePdfPages(name, paint, *chosen, &error) > 0) return true;
+    if (WritePdfPages(name, paint, *chosen, &error, planPath) > 0) return true;
     platform::ShowMessage(platform::FormatMessage(kWritingFailed, *chosen) + error + QStringLiteral("."));
     return false;
 }
@@ -88,10 +95,12 @@ void Preview(const tarnwick::Plan& plan, QWidget* parent) {
     PreviewPages(platform::ToQString(plan.name), PlanPages(plan), parent);
 }
 
-int WritePdf(const tarnwick::Plan& plan, const QString& path, QString* error) {
-    return WritePdfPages(platform::ToQString(plan.name), PlanPages(plan), path, error);
+int WritePdf(const tarnwick::Plan& plan, const QString& path, QString* error, const QString& planPath) {
+    return WritePdfPages(platform::ToQString(plan.name), PlanPages(plan), path, error, planPath);
 }
 
-bool ExportPdf(const tarnwick::Plan& plan) { return ExportPdfPages(platform::ToQString(plan.name), PlanPages(plan)); }
+bool ExportPdf(const tarnwick::Plan& plan, const QString& planPath) {
+    return ExportPdfPages(platform::ToQString(plan.name), PlanPages(plan), planPath);
+}
 
 }  // namespace plan_print

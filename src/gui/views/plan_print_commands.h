@@ -19,16 +19,20 @@ bool Print(const tarnwick::Plan& plan, QWidget* parent);
 void Preview(const tarnwick::Plan& plan, QWidget* parent);
 // Asks for a file name and writes the pages there as PDF, replacing the file only
 // once it is complete; a failure is reported by a message. False when cancelled or failed.
-bool ExportPdf(const tarnwick::Plan& plan);
+// The PDF is no more readable than the plan file at `planPath`, and never written over
+// it (see platform/plan_output.h); empty for a plan never saved.
+bool ExportPdf(const tarnwick::Plan& plan, const QString& planPath);
 // Writes the PDF without asking; the number of pages, 0 on failure with `error` set.
-int WritePdf(const tarnwick::Plan& plan, const QString& path, QString* error = nullptr);
+int WritePdf(const tarnwick::Plan& plan, const QString& path, QString* error = nullptr,
+             const QString& planPath = QString());
 
 // The same for any printout named `name`: `paint` paints every page on the device
 // and returns their number, 0 on failure.
 using PagePainter = std::function<int(QPagedPaintDevice&)>;
 bool PrintPages(const QString& name, const PagePainter& paint, QWidget* parent);
 void PreviewPages(const QString& name, const PagePainter& paint, QWidget* parent);
-bool ExportPdfPages(const QString& name, const PagePainter& paint);
-int WritePdfPages(const QString& name, const PagePainter& paint, const QString& path, QString* error = nullptr);
+bool ExportPdfPages(const QString& name, const PagePainter& paint, const QString& planPath);
+int WritePdfPages(const QString& name, const PagePainter& paint, const QString& path, QString* error = nullptr,
+                  const QString& planPath = QString());
 
 }  // namespace plan_print
