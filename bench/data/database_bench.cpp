@@ -2,7 +2,11 @@
 // Loading a period of 2,000 productions x 500 materials (1,000,000 ingredient rows) and
 // publishing 2,000 rows, from SQLite and PostgreSQL, against the sqlite3 and psql
 // programs doing the same in the same run; peak memory of a load against opening the
-// same plan from its plan file. The ratios are printed after the run.
+// same plan from its plan file. Then the commands as a user runs them, each process
+// timed whole and in turns: tarnwick-cli db load against the sqlite3 or psql program
+// selecting the same rows plus tarnwick-cli resave of the same plan (what writing the
+// plan file and its workbook costs by itself). The server keeps its default durability
+// (fsync on). The ratios are printed after the run.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <libpq-fe.h>
@@ -10,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -33,6 +38,15 @@ constexpr int kProductions = 2000;
 constexpr int kMaterials = 500;
 const char* const kPeriod = "2026-01-05";
 const char* const kIngredientsQuery = "SELECT production_id, material_id, amount_per_unit FROM ingredients";
+// What db load reads, as it reads it.
+const char* const kLoadQueries[] = {
+    "SELECT production_id, minimum, maximum FROM production_limits WHERE period_start = '2026-01-05'",
+    "SELECT id, name, price, cost FROM productions",
+    "SELECT id, name, price FROM materials",
+    kIngredientsQuery,
+    "SELECT material_id, available FROM material_stock WHERE period_start = '2026-01-05'",
+};
+constexpr int kWholeCommandRounds = 7;  // the first is a warm-up, not counted
 
 void Check(bool ok, const std::string& what) {
     if (ok) return;
@@ -40,15 +54,16 @@ void Check(bool ok, const std::string& what) {
     std::exit(1);
 }
 
-// Runs a program with standard input from `input` (or /dev/null) and output to /dev/null;
-// gives its wall time in seconds.
-double RunProgram(const std::vector<std::string>& args, const std::string& input = "/dev/null") {
+// Runs a program with standard input from `input` (or /dev/null) and output to /dev/null
+// (its errors too, unless `errors` is false); gives its wall time in seconds.
+double RunProgram(const std::vector<std::string>& args, const std::string& input = "/dev/null", bool errors = true) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int in = ::open(input.c_str(), O_RDONLY);
         const int out = ::open("/dev/null", O_WRONLY);
-        if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0) ::_exit(127);
+        if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || (!errors && ::dup2(out, 2) < 0))
+            ::_exit(127);
         std::vector<char*> argv;
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -63,7 +78,7 @@ double RunProgram(const std::vector<std::string>& args, const std::string& input
 
 struct Fixture {
     std::filesystem::path folder;
-    std::string sqlitePath, planPath, sqliteScript, psqlScript;
+    std::string sqlitePath, planPath, sqliteScript, psqlScript, sqliteSelects, psqlSelects;
     std::string serverRecord, serverFolder, pgTarget;
     std::vector<data::PublishedRow> rows;
 
@@ -74,6 +89,7 @@ struct Fixture {
         sqlitePath = (folder / "plant.db").string();
         planPath = (folder / "plan.tkw").string();
         serverRecord = (folder / "server").string();
+        ::setenv("TARNWICK_PG_DURABLE", "1", 1);
         Check(std::system((std::string(TARNWICK_POSTGRES_SERVER) + " start " + serverRecord).c_str()) == 0,
               "the PostgreSQL server did not start (it needs the package postgresql)");
         std::ifstream(serverRecord) >> serverFolder;
@@ -121,6 +137,14 @@ struct Fixture {
         psqlScript = (folder / "publish.psql.sql").string();
         std::ofstream(sqliteScript) << sqlite;
         std::ofstream(psqlScript) << psql;
+
+        sqliteSelects = (folder / "load.sqlite.sql").string();
+        psqlSelects = (folder / "load.psql.sql").string();
+        std::ofstream sqliteLoad(sqliteSelects), psqlLoad(psqlSelects);
+        for (const char* query : kLoadQueries) {
+            sqliteLoad << query << ";\n";
+            psqlLoad << "COPY (" << query << ") TO STDOUT;\n";
+        }
     }
     ~Fixture() {
         std::system((std::string(TARNWICK_POSTGRES_SERVER) + " stop " + serverRecord).c_str());
@@ -297,6 +321,53 @@ private:
     std::map<std::string, double> times_;
 };
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Each round runs every command once, so that a change in the machine's speed meets
+// them all alike; a ratio is taken within each round and its median printed.
+void WholeCommands(const Fixture& f) {
+    const std::string loaded = (f.folder / "loaded.tkw").string(), resaved = (f.folder / "resaved.tkw").string();
+    struct Command {
+        const char* what;
+        std::vector<std::string> args;
+        std::string input = "/dev/null";
+        std::vector<double> seconds;
+    };
+    std::vector<Command> commands = {
+        {"tarnwick-cli db load from SQLite", {TARNWICK_CLI, "db", "load", f.sqlitePath, "--period", kPeriod, loaded}},
+        {"sqlite3 selecting the same rows", {TARNWICK_SQLITE3, f.sqlitePath}, f.sqliteSelects},
+        {"tarnwick-cli resave of the plan", {TARNWICK_CLI, "resave", loaded, resaved}},
+        {"tarnwick-cli db load from PostgreSQL", {TARNWICK_CLI, "db", "load", f.pgTarget, "--period", kPeriod, loaded}},
+        {"psql copying the same rows",
+         {TARNWICK_PSQL, "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", f.serverFolder, "-U", "postgres", "-d", "plant",
+          "-f", f.psqlSelects}},
+    };
+    for (int round = 0; round < kWholeCommandRounds; ++round)
+        for (Command& c : commands) {
+            // The load's warnings (stock that a float holds only to the next cent) every round would drown the figures.
+            const double seconds = RunProgram(c.args, c.input, false);
+            if (round > 0) c.seconds.push_back(seconds);
+        }
+    std::printf("\nWhole commands, in turns (%d rounds after a warm-up; median wall seconds):\n",
+                kWholeCommandRounds - 1);
+    for (const Command& c : commands) std::printf("  %-40s %7.3f s\n", c.what, Median(c.seconds));
+    auto ratio = [&](const char* label, const Command& load, const Command& baseline) {
+        const Command& resave = commands[2];
+        std::vector<double> ratios;
+        for (size_t i = 0; i < load.seconds.size(); ++i)
+            ratios.push_back(load.seconds[i] / (baseline.seconds[i] + resave.seconds[i]));
+        std::printf("  %s: %.2fx (from %.2fx to %.2fx)\n", label, Median(ratios),
+                    *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
+    };
+    std::printf("Ratios (median of the rounds', and their range):\n");
+    ratio("db load from SQLite / (sqlite3 + resave)", commands[0], commands[1]);
+    ratio("db load from PostgreSQL / (psql + resave)", commands[3], commands[4]);
+}
+
 }  // namespace
 }  // namespace tarnwick
 
@@ -360,6 +431,7 @@ int main(int argc, char** argv) {
                 double(fromSqlite) / double(fromFile), fromSqlite / 1024, fromFile / 1024);
     std::printf("  peak memory of a load from PostgreSQL / opening its plan file: %.2fx (%ld MiB / %ld MiB)\n",
                 double(fromPostgres) / double(fromFile), fromPostgres / 1024, fromFile / 1024);
+    WholeCommands(f);
     benchmark::Shutdown();
     return 0;
 }

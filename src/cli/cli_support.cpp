@@ -89,6 +89,18 @@ bool SavePlanAndWorkbook(const Plan& plan, const std::string& planPath) {
            SaveWorkbook(plan, ToUtf8(WorkbookPathFor(FromUtf8(planPath))), planPath);
 }
 
+bool SavePlanAndWorkbookTogether(const Plan& plan, const std::string& planPath) {
+    const std::string workbookPath = ToUtf8(WorkbookPathFor(FromUtf8(planPath)));
+    Utf16FileWriter planFile, workbook;
+    std::string reason;
+    if (!PreparePlanFile(plan, FromUtf8(planPath), planFile, &reason)) return Reported(false, planPath, reason);
+    // As SaveWorkbook writes it; the plan file it replaces, if any, is still in place.
+    if (!PrepareWorkbook(plan, FromUtf8(workbookPath), workbook, &reason, WorkbookFileOptions(FromUtf8(planPath))))
+        return Reported(false, workbookPath, reason);
+    return Reported(planFile.Commit(), planPath, planFile.Error()) &&
+           Reported(workbook.Commit(), workbookPath, workbook.Error());
+}
+
 void WarnIfLocked(const std::string& path) {
     const LockCheck check = CheckPlanLock(FromUtf8(path));
     if (check.state != LockState::HeldByOther) return;

@@ -40,6 +40,9 @@ bool SavePlanFile(const Plan& plan, const std::string& path);
 // The workbook for the plan read from (or written to) `planPath`, no more readable than that file.
 bool SaveWorkbook(const Plan& plan, const std::string& path, const std::string& planPath);
 bool SavePlanAndWorkbook(const Plan& plan, const std::string& planPath);
+// Both files or neither: each is written out beside its old one, and both are put in
+// place only once both are complete. For db load, whose plan has no other copy.
+bool SavePlanAndWorkbookTogether(const Plan& plan, const std::string& planPath);
 
 // A plan file open in the application may hold less than its window shows, and may be
 // saved over: a command that reads or writes it still works, as a script expects, but

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "db_commands.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -36,6 +40,45 @@ bool ParseDay(const std::string& option, const std::string& text, data::Date& da
     return false;
 }
 
+// --timeout SECONDS, the longest the database may stay silent.
+bool TakeTimeout(const std::string& value, data::OpenOptions& open) {
+    int seconds = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+    if (error != std::errc() || end != value.data() + value.size() || seconds < 1 ||
+        seconds > data::kLongestAnswerTimeoutSeconds) {
+        UsageError("--timeout takes a whole number of seconds from 1 to " +
+                   std::to_string(data::kLongestAnswerTimeoutSeconds) + ", not " + value);
+        return false;
+    }
+    open.answerTimeoutSeconds = seconds;
+    return true;
+}
+
+// The file `path` made by this run, empty and kept by device and inode; nothing when
+// anything stands at the path, a link too. db init removes only such a file.
+struct CreatedFile {
+    bool made = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+CreatedFile CreateEmpty(const std::string& path) {
+    CreatedFile created;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return created;
+    struct stat st {};
+    created.made = ::fstat(fd, &st) == 0;
+    created.device = st.st_dev;
+    created.inode = st.st_ino;
+    ::close(fd);
+    return created;
+}
+void RemoveIfStill(const std::string& path, const CreatedFile& created) {
+    struct stat st {};
+    if (created.made && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == created.device &&
+        st.st_ino == created.inode)
+        ::unlink(path.c_str());
+}
+
 std::string Number(double value) {
     char buffer[40];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
@@ -43,29 +86,28 @@ std::string Number(double value) {
 }
 
 int Init(const std::vector<std::string>& args) {
-    std::vector<std::string> rest;
-    bool demo = false;
-    for (const std::string& arg : args) {
-        if (arg == "--demo") demo = true;
-        else rest.push_back(arg);
-    }
     std::vector<std::string> positional;
     std::vector<std::pair<std::string, std::string>> options;
-    if (!SplitArguments(rest, {}, positional, options)) return kExitUsage;
-    if (positional.size() != 1) return UsageError("db init takes DATABASE [--demo]");
-    const std::string& target = positional[0];
-    const bool sqlite = data::KindOfTarget(target) == data::DatabaseKind::SQLite;
-    std::error_code error;
-    const bool existed = !sqlite || std::filesystem::exists(target, error);
-    PlantDatabase db;
+    if (!SplitArguments(args, {"--timeout"}, positional, options, {"--demo"})) return kExitUsage;
+    if (positional.size() != 1) return UsageError("db init takes DATABASE [--demo] [--timeout SECONDS]");
+    bool demo = false;
     data::OpenOptions open;
     open.create = true;
+    for (const auto& [option, value] : options) {
+        if (option == "--demo") demo = true;
+        else if (!TakeTimeout(value, open)) return kExitUsage;
+    }
+    const std::string& target = positional[0];
+    const CreatedFile created =
+        data::KindOfTarget(target) == data::DatabaseKind::SQLite ? CreateEmpty(target) : CreatedFile{};
+    PlantDatabase db;
     DbResult r = db.Open(target, open);
     if (r) r = db.Init(demo);
     if (!r) {
         db.Close();
-        // A file that only this failed init made is not left behind.
-        if (!existed) std::filesystem::remove(target, error);
+        // The empty file this failed init made is not left behind; one that another
+        // init filled meanwhile (which "already has the tables" says) is theirs.
+        if (r.code != DbCode::AlreadyExists) RemoveIfStill(target, created);
         return Failed(r);
     }
     std::string text = "Created the plant database's tables in " + target;
@@ -95,16 +137,21 @@ std::vector<Text> SplitIds(const std::string& list) {
 int Load(const std::vector<std::string>& args) {
     std::vector<std::string> positional;
     std::vector<std::pair<std::string, std::string>> options;
-    if (!SplitArguments(args, {"--period", "--productions", "--name"}, positional, options)) return kExitUsage;
+    if (!SplitArguments(args, {"--period", "--productions", "--name", "--timeout"}, positional, options))
+        return kExitUsage;
     if (positional.size() != 2)
-        return UsageError("db load takes DATABASE --period YYYY-MM-DD [--productions ID,ID,...] OUT.tkw [--name NAME]");
+        return UsageError("db load takes DATABASE --period YYYY-MM-DD [--productions ID,ID,...] OUT.tkw [--name NAME] "
+                          "[--timeout SECONDS]");
     data::Date day;
     bool haveDay = false;
     std::vector<Text> only;
     Text name;
     bool named = false;
+    data::OpenOptions open;
     for (const auto& [option, value] : options) {
-        if (option == "--period") {
+        if (option == "--timeout") {
+            if (!TakeTimeout(value, open)) return kExitUsage;
+        } else if (option == "--period") {
             if (!ParseDay(option, value, day)) return kExitUsage;
             haveDay = true;
         } else if (option == "--productions") {
@@ -119,13 +166,13 @@ int Load(const std::vector<std::string>& args) {
     const std::string& out = positional[1];
     if (!MayWritePlanFiles(out, positional[0])) return kExitUsage;
     PlantDatabase db;
-    if (DbResult r = db.Open(positional[0]); !r) return Failed(r);
+    if (DbResult r = db.Open(positional[0], open); !r) return Failed(r);
     Plan plan;
     data::LoadReport report;
     if (DbResult r = db.LoadPlan(day, only, plan, report); !r) return Failed(r);
     for (const std::string& warning : report.warnings) Say("warning: " + warning);
     plan.name = named ? name : PlanNameForPath(FromUtf8(out));
-    if (!SavePlanAndWorkbook(plan, out)) return kExitFailure;
+    if (!SavePlanAndWorkbookTogether(plan, out)) return kExitFailure;
     const std::string text = "Loaded the period " + data::FormatIsoDate(report.periodStart) + " into " + out + ": " +
                              std::to_string(report.productions) + " productions, " +
                              std::to_string(report.materials) + " materials.\n";
@@ -144,13 +191,16 @@ int History(const std::vector<std::string>& args) {
     if (json && csv) return UsageError("db history takes one of --json and --csv");
     std::vector<std::string> positional;
     std::vector<std::pair<std::string, std::string>> options;
-    if (!SplitArguments(rest, {"--production", "--from", "--to"}, positional, options)) return kExitUsage;
+    if (!SplitArguments(rest, {"--production", "--from", "--to", "--timeout"}, positional, options)) return kExitUsage;
     if (positional.size() != 1)
-        return UsageError("db history takes DATABASE --production ID [--from YYYY-MM-DD] [--to YYYY-MM-DD]");
+        return UsageError("db history takes DATABASE --production ID [--from YYYY-MM-DD] [--to YYYY-MM-DD] "
+                          "[--timeout SECONDS]");
     Text id;
     data::Date to = data::Today(), from;
     bool haveFrom = false;
+    data::OpenOptions open;
     for (const auto& [option, value] : options) {
+        if (option == "--timeout" && !TakeTimeout(value, open)) return kExitUsage;
         if (option == "--production") id = Trimmed(FromUtf8(value));
         else if (option == "--from" && !(haveFrom = ParseDay(option, value, from))) return kExitUsage;
         else if (option == "--to" && !ParseDay(option, value, to)) return kExitUsage;
@@ -158,7 +208,7 @@ int History(const std::vector<std::string>& args) {
     if (id.empty()) return UsageError("db history needs --production ID");
     if (!haveFrom) from = data::AddDays(to, -52 * 7);
     PlantDatabase db;
-    if (DbResult r = db.Open(positional[0]); !r) return Failed(r);
+    if (DbResult r = db.Open(positional[0], open); !r) return Failed(r);
     std::vector<data::HistoryRow> rows;
     if (DbResult r = db.History(id, from, to, rows); !r) return Failed(r);
     std::string out;
@@ -196,12 +246,22 @@ int History(const std::vector<std::string>& args) {
 int Publish(const std::vector<std::string>& args) {
     std::vector<std::string> positional;
     std::vector<std::pair<std::string, std::string>> options;
-    if (!SplitArguments(args, {"--period"}, positional, options)) return kExitUsage;
-    if (positional.size() != 2) return UsageError("db publish takes DATABASE PLAN.tkw --period YYYY-MM-DD");
+    if (!SplitArguments(args, {"--period", "--timeout"}, positional, options)) return kExitUsage;
+    if (positional.size() != 2)
+        return UsageError("db publish takes DATABASE PLAN.tkw --period YYYY-MM-DD [--timeout SECONDS]");
     data::Date day;
-    if (options.empty()) return UsageError("db publish needs --period YYYY-MM-DD");
-    for (const auto& [option, value] : options)
-        if (!ParseDay(option, value, day)) return kExitUsage;
+    bool haveDay = false;
+    data::OpenOptions open;
+    for (const auto& [option, value] : options) {
+        if (option == "--timeout") {
+            if (!TakeTimeout(value, open)) return kExitUsage;
+        } else if (!ParseDay(option, value, day)) {
+            return kExitUsage;
+        } else {
+            haveDay = true;
+        }
+    }
+    if (!haveDay) return UsageError("db publish needs --period YYYY-MM-DD");
 #ifndef TARNWICK_HAVE_SOLVER
     Say("db publish solves the plan, and this tarnwick-cli was built without the solver.");
     return kExitFailure;
@@ -210,7 +270,7 @@ int Publish(const std::vector<std::string>& args) {
     if (!LoadPlan(positional[1], plan)) return kExitFailure;
     // The database is reached before the solve, so that a wrong address costs no search.
     PlantDatabase db;
-    if (DbResult r = db.Open(positional[0]); !r) return Failed(r);
+    if (DbResult r = db.Open(positional[0], open); !r) return Failed(r);
     data::Date period;
     if (DbResult r = db.PeriodFor(day, period); !r) return Failed(r);
     std::string solved;
@@ -250,6 +310,13 @@ int Publish(const std::vector<std::string>& args) {
 
 int Database(const std::vector<std::string>& args) {
     if (args.empty()) return UsageError("db takes init, load, history or publish");
+    // "db --help" and "db load --help" alike.
+    for (size_t i = 0; i < std::min<size_t>(args.size(), 2); ++i)
+        if (args[i] == "--help" || args[i] == "-h") {
+            std::fputs("usage:\n", stdout);
+            PrintDatabaseUsage(stdout);
+            return kExitOk;
+        }
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (args[0] == "init") return Init(rest);
     if (args[0] == "load") return Load(rest);
@@ -266,18 +333,22 @@ std::vector<Command> DatabaseCommands() {
 }
 
 void PrintDatabaseUsage(std::FILE* out) {
-    std::fputs("\ndb init DATABASE [--demo]\n"
-               "  create the plant database's tables (empty, or with demo data around this week)\n"
-               "db load DATABASE --period YYYY-MM-DD [--productions ID,ID,...] OUT.tkw [--name NAME]\n"
-               "  write the plan of the period the date falls in, with its workbook\n"
-               "db history DATABASE --production ID [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--json | --csv]\n"
-               "  what was made in past periods (default: the 52 weeks up to today)\n"
-               "db publish DATABASE PLAN.tkw --period YYYY-MM-DD\n"
-               "  solve the plan as solve does and write its numbers to make for the period\n"
-               "  DATABASE is an SQLite file or a PostgreSQL URI (postgresql://user@host:port/dbname,\n"
-               "  postgresql://user@/dbname?host=/socket/dir, postgresql:///?service=NAME). Passwords\n"
-               "  come from ~/.pgpass, a service file or PG* variables, never from the command line.\n",
-               out);
+    std::fprintf(out,
+                 "\ndb init DATABASE [--demo]\n"
+                 "  create the plant database's tables (empty, or with demo data around this week)\n"
+                 "db load DATABASE --period YYYY-MM-DD [--productions ID,ID,...] OUT.tkw [--name NAME]\n"
+                 "  write the plan of the period the date falls in, with its workbook\n"
+                 "db history DATABASE --production ID [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--json | --csv]\n"
+                 "  what was made in past periods (default: the 52 weeks up to today)\n"
+                 "db publish DATABASE PLAN.tkw --period YYYY-MM-DD\n"
+                 "  solve the plan as solve does and write its numbers to make for the period\n"
+                 "  DATABASE is an SQLite file or a PostgreSQL URI (postgresql://user@host:port/dbname,\n"
+                 "  postgresql://user@/dbname?host=/socket/dir, postgresql:///?service=NAME) or libpq's\n"
+                 "  settings (\"host=dbhost dbname=plant\"). Passwords come from ~/.pgpass, a service file\n"
+                 "  or PG* variables, never from the command line.\n"
+                 "  --timeout SECONDS, for any of them: give up on a database that stays silent that long\n"
+                 "  (default %d).\n",
+                 data::kDefaultAnswerTimeoutSeconds);
 }
 
 }  // namespace tarnwick::cli

@@ -13,13 +13,16 @@
 
 #include "connection.h"
 #include "demo_data.h"
+#include "row_checks.h"
 #include "schema_sql.h"
 #include "text/number.h"
 
 namespace tarnwick::data {
 
 using detail::Connection;
+using detail::KeyPart;
 using detail::Row;
+using detail::RowReader;
 using detail::SqlValue;
 
 namespace {
@@ -60,77 +63,6 @@ Text KeyOf(std::string_view utf8) {
     for (char16_t& c : key) c = FoldAscii(c);
     return key;
 }
-
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
-// The shortest text that reads back as the value.
-std::string NumberText(double value) {
-    char buffer[40];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    return std::string(buffer, end);
-}
-
-// "Table ingredients, key (P1, M7), column amount_per_unit"
-std::string Where(std::string_view table, const std::string& key, std::string_view column) {
-    return "Table " + std::string(table) + ", key (" + key + "), column " + std::string(column);
-}
-
-// The reads of one row's values, each refusing what a plan cannot hold with a message
-// that names the table, the key and the column.
-class RowReader {
-public:
-    RowReader(const Row& row, std::string_view table, std::string key, DbResult& failure)
-        : row_(row), table_(table), key_(std::move(key)), failure_(failure) {}
-
-    bool Amount(int column, std::string_view name, float& value) {
-        double number = 0;
-        if (!Number(column, name, number)) return false;
-        if (!std::isfinite(number) || std::fabs(number) > FLT_MAX)
-            return Fail(name, NumberText(number) + " is more than a plan can hold.");
-        value = static_cast<float>(number);
-        return true;
-    }
-    bool Count(int column, std::string_view name, uint16_t& value) {
-        double number = 0;
-        if (!Number(column, name, number)) return false;
-        if (!(number >= 0 && number <= 65535) || number != std::floor(number))
-            return Fail(name, NumberText(number) + " is not a whole number from 0 to 65535, as a plan holds.");
-        value = static_cast<uint16_t>(number);
-        return true;
-    }
-    bool Real(int column, std::string_view name, double& value) {
-        if (!Number(column, name, value)) return false;
-        if (!std::isfinite(value)) return Fail(name, NumberText(value) + " is not a finite number.");
-        return true;
-    }
-    bool Name(int column, std::string_view name, Text& value) {
-        if (row_.IsNull(column)) return Fail(name, "it has no value.");
-        value = FromUtf8(row_.Text(column));
-        return true;
-    }
-    bool Day(int column, std::string_view name, Date& value) {
-        if (row_.IsNull(column)) return Fail(name, "it has no value.");
-        if (!ParseIsoDate(row_.Text(column), value))
-            return Fail(name, Quoted(row_.Text(column)) + " is not a date YYYY-MM-DD.");
-        return true;
-    }
-
-private:
-    bool Number(int column, std::string_view name, double& value) {
-        if (row_.IsNull(column)) return Fail(name, "it has no value.");
-        if (!row_.Number(column, value)) return Fail(name, Quoted(row_.Text(column)) + " is not a number.");
-        return true;
-    }
-    bool Fail(std::string_view column, const std::string& what) {
-        failure_ = DbResult::Failure(Where(table_, key_, column) + ": " + what);
-        return false;
-    }
-
-    const Row& row_;
-    std::string_view table_;
-    std::string key_;
-    DbResult& failure_;
-};
 
 // "lhs = rhs" comparing IDs as a plan does: A-Z folded, nothing else.
 std::string SameId(DatabaseKind kind, std::string_view lhs, std::string_view rhs) {
@@ -185,11 +117,6 @@ Date Today() {
     std::tm local{};
     localtime_r(&now, &local);
     return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-}
-
-DatabaseKind KindOfTarget(std::string_view target) {
-    return target.starts_with("postgresql://") || target.starts_with("postgres://") ? DatabaseKind::PostgreSQL
-                                                                                  : DatabaseKind::SQLite;
 }
 
 std::string DatabaseSummary::Describe() const {
@@ -326,22 +253,51 @@ DbResult Require(Connection& c, std::initializer_list<std::string_view> tables) 
 
 DbResult FindPeriod(Connection& c, const Date& day, Date& periodStart) {
     if (!day.Valid()) return DbResult::Failure("The date asked for is not a valid day.");
-    bool found = false;
+    if (DbResult r = detail::CheckDays(c, "production_limits", "production_id"); !r) return r;
+    // The period's start, the next start if any, and the start before it: the last
+    // period has no next start to end it, and is taken to be as long as the one before.
+    bool found = false, last = false;
+    Date previous;
     DbResult bad;
-    DbResult r = c.Query("SELECT max(period_start) FROM production_limits WHERE period_start <= $1::date",
-                         {SqlValue::OfText(FormatIsoDate(day))}, [&](const Row& row) {
-                             if (row.IsNull(0)) return true;
-                             found = RowReader(row, "production_limits", "latest period", bad)
-                                         .Day(0, "period_start", periodStart);
-                             return true;
-                         });
+    DbResult r = c.Query(
+        "SELECT p.start, (SELECT min(period_start) FROM production_limits WHERE period_start > $1::date), "
+        "(SELECT max(period_start) FROM production_limits WHERE period_start < p.start) "
+        "FROM (SELECT max(period_start) AS start FROM production_limits WHERE period_start <= $1::date) p",
+        {SqlValue::OfText(FormatIsoDate(day))}, [&](const Row& row) {
+            if (row.IsNull(0)) return true;
+            RowReader read(row, "production_limits", "latest period", bad);
+            found = read.Day(0, "period_start", periodStart);
+            last = row.IsNull(1);
+            if (found && last && !row.IsNull(2)) read.Day(2, "period_start", previous);
+            return true;
+        });
     if (!r) return r;
     if (!bad) return bad;
     if (!found)
         return DbResult::Failure("No period starts on or before " + FormatIsoDate(day) +
                                      ": table production_limits has no rows for it.",
                                  DbCode::NotFound);
+    if (last && previous.Valid()) {
+        const int64_t length = DaysFromCivil(periodStart.year, periodStart.month, periodStart.day) -
+                               DaysFromCivil(previous.year, previous.month, previous.day);
+        const Date end = AddDays(periodStart, static_cast<int>(length - 1));
+        if (day > end)
+            return DbResult::Failure("The date " + FormatIsoDate(day) + " is after the last period, which starts " +
+                                         FormatIsoDate(periodStart) + " and, as long as the period before it, ends " +
+                                         FormatIsoDate(end) + ": table production_limits has no rows for it.",
+                                     DbCode::NotFound);
+    }
     return DbResult::Success();
+}
+
+// A production's minimum and maximum, the maximum not below the minimum, as the
+// entry fields take them.
+bool ReadBounds(RowReader& read, int column, uint16_t& minimum, uint16_t& maximum) {
+    if (!read.Count(column, "minimum", minimum) || !read.Count(column + 1, "maximum", maximum)) return false;
+    if (maximum < minimum)
+        return read.Fail("maximum", std::to_string(maximum) + " is smaller than the minimum " + std::to_string(minimum) +
+                                        ", which makes the plan impossible.");
+    return true;
 }
 
 struct Limits {
@@ -354,19 +310,18 @@ struct Limits {
 DbResult ReadLimits(Connection& c, const Date& period, std::unordered_map<Text, Limits>& limits) {
     const std::string periodText = FormatIsoDate(period);
     DbResult bad;
-    DbResult r = c.Query("SELECT production_id, minimum, maximum FROM production_limits WHERE period_start = $1::date",
+    DbResult r = c.Query("SELECT " + detail::Bounded("production_id") +
+                             ", minimum, maximum FROM production_limits WHERE period_start = $1::date",
                          {SqlValue::OfText(periodText)}, [&](const Row& row) {
-                             const std::string key = std::string(row.Text(0)) + ", " + periodText;
-                             RowReader read(row, "production_limits", key, bad);
+                             RowReader read(row, "production_limits", KeyPart(row, 0) + ", " + periodText, bad);
                              Limits l;
-                             if (!read.Name(0, "production_id", l.id) || !read.Count(1, "minimum", l.minimum) ||
-                                 !read.Count(2, "maximum", l.maximum))
+                             if (!read.Name(0, "production_id", l.id) || !ReadBounds(read, 1, l.minimum, l.maximum))
                                  return false;
                              Trim(l.id);
                              Text folded = KeyOf(row.Text(0));
                              if (!limits.emplace(std::move(folded), std::move(l)).second) {
                                  bad = DbResult::Failure("Table production_limits has two rows for production " +
-                                                         std::string(row.Text(0)) + " in the period " + periodText +
+                                                         KeyPart(row, 0) + " in the period " + periodText +
                                                          " (IDs differing only in the case of A-Z are one).");
                                  return false;
                              }
@@ -380,6 +335,10 @@ struct MaterialRow {
     Text id;
     Text name;
     double price = 0;
+    bool hasPrice = false;
+    std::string priceText;  // only where `price` is not a number
+    bool priceChecked = false;
+    float heldPrice = 0;  // once checked
     std::string rawId;
     bool used = false;
     bool twice = false;
@@ -387,6 +346,21 @@ struct MaterialRow {
     bool stocked = false;
     uint32_t rank = 0;  // place in name order among the materials
 };
+
+// A material's price, read with the whole table, checked once a plan needs it.
+DbResult CheckPrice(MaterialRow& m, detail::RoundingNotes& notes) {
+    if (m.priceChecked) return DbResult::Success();
+    const std::string where = detail::Where("materials", detail::ShownKey(m.rawId), "price");
+    if (!m.hasPrice) return DbResult::Failure(where + ": it has no value.");
+    std::string said;
+    switch (detail::CheckAmount(m.price, m.priceText, false, m.heldPrice, said)) {
+    case detail::AmountFate::Held: break;
+    case detail::AmountFate::Rounded: notes.Add(where, m.price, said); break;
+    case detail::AmountFate::Refused: return DbResult::Failure(where + ": " + said);
+    }
+    m.priceChecked = true;
+    return DbResult::Success();
+}
 
 struct TextHash {
     using is_transparent = void;
@@ -412,7 +386,12 @@ template <typename Work>
 DbResult InTransaction(Connection& c, bool write, Work work) {
     if (DbResult r = write ? c.BeginWrite() : c.BeginRead(); !r) return r;
     DbResult r = work();
-    if (r) r = c.Commit();
+    if (r) {
+        r = c.Commit();
+        // The server has the commit and may still carry it out once it answers again.
+        if (write && r.code == DbCode::TimedOut)
+            r.message += " Whether the changes were written is not known: the server may still write them.";
+    }
     if (!r) c.Rollback();
     return r;
 }
@@ -572,11 +551,12 @@ DbResult PlantDatabase::OfferedProductions(const Date& day, std::vector<OfferedP
         std::unordered_map<Text, Limits> limits;
         if (DbResult r = ReadLimits(*c, period, limits); !r) return r;
         DbResult bad;
-        DbResult r = c->Query("SELECT id, name FROM productions", {}, [&](const Row& row) {
+        DbResult r = c->Query("SELECT " + detail::Bounded("id") + ", " + detail::Bounded("name") + " FROM productions",
+                              {}, [&](const Row& row) {
+            RowReader read(row, "productions", KeyPart(row, 0), bad);
             auto found = limits.find(KeyOf(row.Text(0)));
-            if (found == limits.end()) return true;
+            if (found == limits.end()) return !row.IsNull(0) || read.Fail("id", "it has no value.");
             OfferedProduction p;
-            RowReader read(row, "productions", std::string(row.Text(0)), bad);
             if (!read.Name(0, "id", p.id) || !read.Name(1, "name", p.name)) return false;
             Trim(p.id);
             Trim(p.name);
@@ -652,13 +632,20 @@ DbResult PlantDatabase::LoadPlan(const Date& day, const std::vector<Text>& onlyI
         std::unordered_map<Text, Pending> productions;
         std::vector<std::unique_ptr<Production>> owned;
         DbResult bad;
+        detail::RoundingNotes rounded;
         state.Report("Reading productions", 0);
         if (state.cancelled) return Cancelled();
-        DbResult r = c->Query("SELECT id, name, price, cost FROM productions", {}, [&](const Row& row) {
+        DbResult r = c->Query("SELECT " + detail::Bounded("id") + ", " + detail::Bounded("name") +
+                                  ", price, cost FROM productions",
+                              {}, [&](const Row& row) {
+            RowReader read(row, "productions", KeyPart(row, 0), bad, &rounded);
             Text key = KeyOf(row.Text(0));
             auto found = limits.find(key);
-            if (found == limits.end()) return true;
-            RowReader read(row, "productions", std::string(row.Text(0)), bad);
+            if (found == limits.end()) {
+                // A row without an ID may be any production's.
+                if (row.IsNull(0)) return read.Fail("id", "it has no value.");
+                return true;
+            }
             auto p = std::make_unique<Production>();
             if (!read.Name(0, "id", p->id) || !read.Name(1, "name", p->name) || !read.Amount(2, "price", p->price) ||
                 !read.Amount(3, "cost", p->cost))
@@ -669,7 +656,7 @@ DbResult PlantDatabase::LoadPlan(const Date& day, const std::vector<Text>& onlyI
             p->maximum = found->second.maximum;
             p->label = LabelOf(*p);
             if (!productions.emplace(std::move(key), Pending{p.get(), {}}).second) {
-                bad = DbResult::Failure("Table productions has two rows for production " + std::string(row.Text(0)) +
+                bad = DbResult::Failure("Table productions has two rows for production " + KeyPart(row, 0) +
                                         " (IDs differing only in the case of A-Z are one).");
                 return false;
             }
@@ -686,23 +673,22 @@ DbResult PlantDatabase::LoadPlan(const Date& day, const std::vector<Text>& onlyI
         state.Report("Reading materials", 0);
         if (state.cancelled) return Cancelled();
         std::unordered_map<Text, MaterialRow> materials;
-        r = c->Query("SELECT id, name, price FROM materials", {}, [&](const Row& row) {
-            MaterialRow m;
-            m.rawId = row.Text(0);
-            if (row.IsNull(0) || row.IsNull(1)) {
-                RowReader read(row, "materials", m.rawId, bad);
-                read.Name(0, "id", m.id);
-                read.Name(1, "name", m.name);
-                return false;
-            }
-            m.id = Trimmed(FromUtf8(row.Text(0)));
-            m.name = Trimmed(FromUtf8(row.Text(1)));
-            // Checked once a production of the period needs the material.
-            if (!row.Number(2, m.price)) m.price = std::nan("");
-            auto [at, added] = materials.emplace(KeyOf(row.Text(0)), std::move(m));
-            if (!added) at->second.twice = true;
-            return true;
-        });
+        r = c->Query("SELECT " + detail::Bounded("id") + ", " + detail::Bounded("name") + ", price FROM materials", {},
+                     [&](const Row& row) {
+                         MaterialRow m;
+                         m.rawId = row.Text(0);
+                         RowReader read(row, "materials", KeyPart(row, 0), bad);
+                         if (!read.Name(0, "id", m.id) || !read.Name(1, "name", m.name)) return false;
+                         Trim(m.id);
+                         Trim(m.name);
+                         // Checked once a production of the period needs the material.
+                         m.hasPrice = !row.IsNull(2);
+                         if (m.hasPrice && !row.Number(2, m.price)) m.price = std::nan("");
+                         if (std::isnan(m.price)) m.priceText = row.Text(2);
+                         auto [at, added] = materials.emplace(KeyOf(row.Text(0)), std::move(m));
+                         if (!added) at->second.twice = true;
+                         return true;
+                     });
         if (!bad) return bad;
         if (!r) return r;
         {
@@ -715,7 +701,8 @@ DbResult PlantDatabase::LoadPlan(const Date& day, const std::vector<Text>& onlyI
             for (size_t i = 0; i < byName.size(); ++i) byName[i]->rank = static_cast<uint32_t>(i);
         }
 
-        // The bill of materials in one pass over the table: the big read.
+        // The bill of materials in one pass over the table: the big read. A key and a
+        // message are made only for a row that needs one.
         state.Report("Reading ingredients", 0);
         if (state.cancelled) return Cancelled();
         std::unordered_map<std::string, MaterialRow*, TextHash, std::equal_to<>> materialByRawId;
@@ -726,80 +713,100 @@ DbResult PlantDatabase::LoadPlan(const Date& day, const std::vector<Text>& onlyI
         r = c->QueryMany("SELECT production_id, material_id, amount_per_unit FROM ingredients", [&](const Row& row) {
             if (++rows % kProgressEvery == 0) state.Report("Reading ingredients", rows);
             if (state.cancelled.load(std::memory_order_relaxed)) return false;
+            auto key = [&] { return KeyPart(row, 0) + ", " + KeyPart(row, 1); };
             const std::string_view productionRaw = row.Text(0);
+            // A row without a production may be any production's: it is never passed over.
+            if (productionRaw.empty() && row.IsNull(0))
+                return RowReader(row, "ingredients", key(), bad).Fail("production_id", "it has no value.");
             if (!haveLast || productionRaw != lastProductionRaw) {
-                auto found = productions.find(KeyOf(productionRaw));
+                // An ID longer than a plan holds is no production's of the plan.
+                auto found = productionRaw.size() > detail::kLongestTextBytes ? productions.end()
+                                                                              : productions.find(KeyOf(productionRaw));
                 lastProduction = found == productions.end() ? nullptr : &found->second;
                 lastProductionRaw = productionRaw;
                 haveLast = true;
             }
             if (!lastProduction) return true;
             const std::string_view materialRaw = row.Text(1);
-            const std::string key = std::string(productionRaw) + ", " + std::string(materialRaw);
-            RowReader read(row, "ingredients", key, bad);
             MaterialRow* material = nullptr;
-            if (auto cached = materialByRawId.find(materialRaw); cached != materialByRawId.end()) {
+            if (auto cached = materialByRawId.find(materialRaw);
+                cached != materialByRawId.end() && (!materialRaw.empty() || !row.IsNull(1))) {
                 material = cached->second;
             } else {
-                if (row.IsNull(1)) {
-                    Text ignored;
-                    read.Name(1, "material_id", ignored);
-                    return false;
-                }
-                auto found = materials.find(KeyOf(materialRaw));
+                if (row.IsNull(1)) return RowReader(row, "ingredients", key(), bad).Fail("material_id", "it has no value.");
+                auto found = materialRaw.size() > detail::kLongestTextBytes ? materials.end()
+                                                                            : materials.find(KeyOf(materialRaw));
                 if (found == materials.end()) {
-                    bad = DbResult::Failure("Table ingredients, key (" + key + "): material " +
-                                            std::string(materialRaw) + " is not in table materials.");
+                    bad = DbResult::Failure("Table ingredients, key (" + key() + "): material " + KeyPart(row, 1) +
+                                            " is not in table materials.");
                     return false;
                 }
                 material = &found->second;
                 if (material->twice) {
-                    bad = DbResult::Failure("Table materials has two rows for material " + std::string(materialRaw) +
+                    bad = DbResult::Failure("Table materials has two rows for material " + KeyPart(row, 1) +
                                             " (IDs differing only in the case of A-Z are one).");
                     return false;
                 }
-                if (!std::isfinite(material->price) || std::fabs(material->price) > FLT_MAX) {
-                    bad = DbResult::Failure(Where("materials", material->rawId, "price") +
-                                            ": the value is not a number a plan can hold.");
+                if (DbResult checked = CheckPrice(*material, rounded); !checked) {
+                    bad = checked;
                     return false;
                 }
                 materialByRawId.emplace(std::string(materialRaw), material);
             }
             auto* ingredient = new Material;
             std::unique_ptr<Material> guard(ingredient);
-            if (!read.Amount(2, "amount_per_unit", ingredient->amountPerUnit)) return false;
+            double number = 0;
+            if (!row.Number(2, number))
+                return RowReader(row, "ingredients", key(), bad).NeededAmount(2, "amount_per_unit", ingredient->amountPerUnit);
+            std::string said;
+            switch (detail::CheckAmount(number, std::isnan(number) ? row.Text(2) : std::string_view(), true,
+                                        ingredient->amountPerUnit, said)) {
+            case detail::AmountFate::Held: break;
+            case detail::AmountFate::Rounded:
+                rounded.Add(detail::Where("ingredients", key(), "amount_per_unit"), number, said);
+                break;
+            case detail::AmountFate::Refused:
+                bad = DbResult::Failure(detail::Where("ingredients", key(), "amount_per_unit") + ": " + said);
+                return false;
+            }
             ingredient->id = material->id;
             ingredient->name = material->name;
-            ingredient->price = static_cast<float>(material->price);
+            ingredient->price = material->heldPrice;
             material->used = true;
             lastProduction->ingredients.emplace_back(material, guard.release());
             return true;
         });
-        if (!bad || !r) {
+        auto freeIngredients = [&] {
             for (auto& [key, pending] : productions)
                 for (auto& ingredient : pending.ingredients) delete ingredient.second;
+        };
+        if (!bad || !r) {
+            freeIngredients();
             return bad ? r : bad;
         }
         report.ingredients = rows;
 
         state.Report("Reading stock", rows);
-        r = c->Query("SELECT material_id, available FROM material_stock WHERE period_start = $1::date",
-                     {SqlValue::OfText(periodText)}, [&](const Row& row) {
-                         auto found = materials.find(KeyOf(row.Text(0)));
-                         if (found == materials.end() || !found->second.used) return true;
-                         MaterialRow& m = found->second;
-                         if (m.stocked) {
-                             bad = DbResult::Failure("Table material_stock has two rows for material " +
-                                                     std::string(row.Text(0)) + " in the period " + periodText + ".");
-                             return false;
-                         }
-                         RowReader read(row, "material_stock", std::string(row.Text(0)) + ", " + periodText, bad);
-                         m.stocked = read.Amount(1, "available", m.available);
-                         return m.stocked;
-                     });
+        r = detail::CheckDays(*c, "material_stock", "material_id");
+        if (r)
+            r = c->Query("SELECT " + detail::Bounded("material_id") +
+                             ", available FROM material_stock WHERE period_start = $1::date",
+                         {SqlValue::OfText(periodText)}, [&](const Row& row) {
+                             RowReader read(row, "material_stock", KeyPart(row, 0) + ", " + periodText, bad, &rounded);
+                             if (row.IsNull(0)) return read.Fail("material_id", "it has no value.");
+                             auto found = materials.find(KeyOf(row.Text(0)));
+                             if (found == materials.end() || !found->second.used) return true;
+                             MaterialRow& m = found->second;
+                             if (m.stocked) {
+                                 bad = DbResult::Failure("Table material_stock has two rows for material " +
+                                                         KeyPart(row, 0) + " in the period " + periodText + ".");
+                                 return false;
+                             }
+                             m.stocked = read.Amount(1, "available", m.available);
+                             return m.stocked;
+                         });
         if (!bad || !r) {
-            for (auto& [key, pending] : productions)
-                for (auto& ingredient : pending.ingredients) delete ingredient.second;
+            freeIngredients();
             return bad ? r : bad;
         }
 
@@ -818,7 +825,7 @@ DbResult PlantDatabase::LoadPlan(const Date& day, const std::vector<Text>& onlyI
             auto* planMaterial = new Material;
             planMaterial->id = m->id;
             planMaterial->name = m->name;
-            planMaterial->price = static_cast<float>(m->price);
+            planMaterial->price = m->heldPrice;
             planMaterial->available = m->available;
             plan.materials.Add(planMaterial);
         }
@@ -847,6 +854,7 @@ DbResult PlantDatabase::LoadPlan(const Date& day, const std::vector<Text>& onlyI
         if (!twiceIn.empty())
             return DbResult::Failure("Table ingredients lists one material twice for production " + twiceIn +
                                      " (IDs differing only in the case of A-Z are one).");
+        rounded.AppendTo(report.warnings);
         report.productions = plan.productions.count;
         report.materials = plan.materials.count;
         state.Report("Done", rows);
@@ -873,12 +881,14 @@ DbResult PlantDatabase::LoadProduction(TextView id, const Date* day, Production&
     const std::string idText = ToUtf8(Trimmed(id));
     return InTransaction(*c, false, [&]() -> DbResult {
         DbResult bad;
+        detail::RoundingNotes rounded;
         int found = 0;
         Text foundId, name;
         float price = 0, cost = 0;
-        DbResult r = c->Query("SELECT id, name, price, cost FROM productions WHERE " + SameId(kind, "id", "$1::text"),
+        DbResult r = c->Query("SELECT " + detail::Bounded("id") + ", " + detail::Bounded("name") +
+                                  ", price, cost FROM productions WHERE " + SameId(kind, "id", "$1::text"),
                               {SqlValue::OfText(idText)}, [&](const Row& row) {
-                                  RowReader read(row, "productions", std::string(row.Text(0)), bad);
+                                  RowReader read(row, "productions", KeyPart(row, 0), bad, &rounded);
                                   ++found;
                                   return read.Name(0, "id", foundId) && read.Name(1, "name", name) &&
                                          read.Amount(2, "price", price) && read.Amount(3, "cost", cost);
@@ -901,17 +911,21 @@ DbResult PlantDatabase::LoadProduction(TextView id, const Date* day, Production&
                 r = c->Query("SELECT minimum, maximum FROM production_limits WHERE " +
                                  SameId(kind, "production_id", "$1::text") + " AND period_start = $2::date",
                              {SqlValue::OfText(idText), SqlValue::OfText(periodText)}, [&](const Row& row) {
-                                 RowReader read(row, "production_limits", idText + ", " + periodText, bad);
+                                 RowReader read(row, "production_limits", detail::ShownKey(idText) + ", " + periodText,
+                                                bad);
                                  details.hasLimits = true;
                                  details.periodStart = period;
-                                 return read.Count(0, "minimum", minimum) && read.Count(1, "maximum", maximum);
+                                 return ReadBounds(read, 0, minimum, maximum);
                              });
                 if (!bad) return bad;
                 if (!r) return r;
-                r = c->Query("SELECT material_id, available FROM material_stock WHERE period_start = $1::date",
+                if (r = detail::CheckDays(*c, "material_stock", "material_id"); !r) return r;
+                r = c->Query("SELECT " + detail::Bounded("material_id") +
+                                 ", available FROM material_stock WHERE period_start = $1::date",
                              {SqlValue::OfText(periodText)}, [&](const Row& row) {
-                                 RowReader read(row, "material_stock", std::string(row.Text(0)) + ", " + periodText,
-                                                bad);
+                                 RowReader read(row, "material_stock", KeyPart(row, 0) + ", " + periodText, bad,
+                                                &rounded);
+                                 if (row.IsNull(0)) return read.Fail("material_id", "it has no value.");
                                  float available = 0;
                                  if (!read.Amount(1, "available", available)) return false;
                                  stock[KeyOf(row.Text(0))] = available;
@@ -927,21 +941,23 @@ DbResult PlantDatabase::LoadProduction(TextView id, const Date* day, Production&
             for (Material* m : ingredients) delete m;
             ingredients.clear();
         };
-        r = c->Query("SELECT i.material_id, m.id, m.name, m.price, i.amount_per_unit FROM ingredients i "
-                     "LEFT JOIN materials m ON " +
+        r = c->Query("SELECT " + detail::Bounded("i.material_id") + ", " + detail::Bounded("m.id") + ", " +
+                         detail::Bounded("m.name") + ", m.price, i.amount_per_unit FROM ingredients i "
+                         "LEFT JOIN materials m ON " +
                          SameId(kind, "m.id", "i.material_id") + " WHERE " +
                          SameId(kind, "i.production_id", "$1::text"),
                      {SqlValue::OfText(idText)}, [&](const Row& row) {
-                         const std::string key = idText + ", " + std::string(row.Text(0));
+                         const std::string key = detail::ShownKey(idText) + ", " + KeyPart(row, 0);
+                         RowReader read(row, "ingredients", key, bad, &rounded);
+                         if (row.IsNull(0)) return read.Fail("material_id", "it has no value.");
                          if (row.IsNull(1)) {
                              bad = DbResult::Failure("Table ingredients, key (" + key + "): material " +
-                                                     std::string(row.Text(0)) + " is not in table materials.");
+                                                     KeyPart(row, 0) + " is not in table materials.");
                              return false;
                          }
                          auto m = std::make_unique<Material>();
-                         RowReader read(row, "ingredients", key, bad);
-                         if (!read.Amount(4, "amount_per_unit", m->amountPerUnit)) return false;
-                         RowReader master(row, "materials", std::string(row.Text(1)), bad);
+                         if (!read.NeededAmount(4, "amount_per_unit", m->amountPerUnit)) return false;
+                         RowReader master(row, "materials", KeyPart(row, 1), bad, &rounded);
                          if (!master.Name(1, "id", m->id) || !master.Name(2, "name", m->name) ||
                              !master.Amount(3, "price", m->price))
                              return false;
@@ -969,6 +985,7 @@ DbResult PlantDatabase::LoadProduction(TextView id, const Date* day, Production&
         if (twice)
             return DbResult::Failure("Table ingredients lists one material twice for production " + idText +
                                      " (IDs differing only in the case of A-Z are one).");
+        rounded.AppendTo(details.warnings);
         return DbResult::Success();
     });
 }
@@ -984,6 +1001,7 @@ DbResult PlantDatabase::History(TextView productionId, const Date& from, const D
     const DatabaseKind kind = c->Kind();
     const std::string idText = ToUtf8(Trimmed(productionId));
     return InTransaction(*c, false, [&]() -> DbResult {
+        if (DbResult r = detail::CheckDays(*c, "production_history", "production_id"); !r) return r;
         DbResult bad;
         DbResult r = c->Query(
             "SELECT period_start, made, price, cost FROM production_history WHERE " +
@@ -992,7 +1010,7 @@ DbResult PlantDatabase::History(TextView productionId, const Date& from, const D
             {SqlValue::OfText(idText), SqlValue::OfText(FormatIsoDate(from)), SqlValue::OfText(FormatIsoDate(to))},
             [&](const Row& row) {
                 HistoryRow h;
-                RowReader read(row, "production_history", idText + ", " + std::string(row.Text(0)), bad);
+                RowReader read(row, "production_history", detail::ShownKey(idText) + ", " + KeyPart(row, 0), bad);
                 double price = 0, cost = 0;
                 if (!read.Day(0, "period_start", h.periodStart) || !read.Real(1, "made", h.made) ||
                     !read.Real(2, "price", price) || !read.Real(3, "cost", cost))
@@ -1042,6 +1060,15 @@ DbResult PlantDatabase::Publish(TextView planName, const Date& periodStart, cons
     const std::string publishedAt = UtcNow();
     State& state = *state_;
     return InTransaction(*c, true, [&]() -> DbResult {
+        // Two publishes of one plan for one period at the same moment: the second waits
+        // for the first to end, then replaces its rows whole. SQLite's write transaction
+        // already excludes every other writer.
+        if (c->Kind() == DatabaseKind::PostgreSQL)
+            if (DbResult r = c->Execute("SELECT pg_advisory_xact_lock(hashtextextended($1::text || $2::text, 0))",
+                                        {SqlValue::OfText("tarnwick planned_production " + period + " "),
+                                         SqlValue::OfText(name)});
+                !r)
+                return r;
         int earlier = 0;
         DbResult r = c->Query("SELECT count(*) FROM planned_production WHERE plan_name = $1 AND period_start = $2::date",
                               {SqlValue::OfText(name), SqlValue::OfText(period)}, [&](const Row& row) {

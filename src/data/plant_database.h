@@ -42,7 +42,7 @@ enum class DbCode {
     Ok,
     Failed,         // the message says what: missing file, table, column, bad row, lost server...
     Cancelled,      // Cancel() stopped the call; nothing was changed
-    TimedOut,       // the server did not answer within the connect timeout
+    TimedOut,       // the server did not answer in time, or another program held SQLite's lock too long
     NeedsPassword,  // the server wants a password that libpq could not find; ask and Open again
     NotFound,       // the asked-for production or period has no rows
     AlreadyExists,  // Init found the tables already there and changed nothing
@@ -63,8 +63,15 @@ struct DbResult {
 enum class DatabaseKind { SQLite, PostgreSQL };
 
 // What kind of database a target string names: a "postgresql://" or "postgres://"
-// URI is PostgreSQL, anything else is the path of an SQLite file.
+// URI (the scheme in any letter case) or libpq's keyword=value settings ("host=db
+// dbname=plant") is PostgreSQL, anything else is the path of an SQLite file. See
+// data/connection_string.h.
 DatabaseKind KindOfTarget(std::string_view target);
+
+// Long enough for the longest silence of a load of a million ingredient rows from a
+// busy server; the user may set another (db --timeout, Database Settings).
+inline constexpr int kDefaultAnswerTimeoutSeconds = 60;
+inline constexpr int kLongestAnswerTimeoutSeconds = 86400;
 
 struct OpenOptions {
     // SQLite: create the file when it does not exist (db init, "Create with demo data").
@@ -73,9 +80,12 @@ struct OpenOptions {
     // PostgreSQL: a password asked of the user, held in memory for this run only. Empty
     // leaves it to libpq (~/.pgpass, service files, PG* variables).
     std::string password;
-    // Seconds before a server that does not answer is given up (and SQLite's wait for
-    // a lock held by another program).
+    // Seconds before a server that does not answer the connect is given up.
     int connectTimeoutSeconds = 10;
+    // Seconds before a server that stops answering is given up: the longest wait for
+    // any part of a statement's answer ("The server did not answer within N s."), and
+    // SQLite's wait for a lock that another program holds.
+    int answerTimeoutSeconds = kDefaultAnswerTimeoutSeconds;
 };
 
 // What Test Connection found.
@@ -117,6 +127,8 @@ struct LoadReport {
 struct ProductionDetails {
     bool hasLimits = false;  // a production_limits row for the period asked for was found
     Date periodStart;        // when a period was asked for and found
+    // One line each: a value that the plan holds only rounded to two decimals.
+    std::vector<std::string> warnings;
 };
 
 struct HistoryRow {

@@ -2,13 +2,19 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 #include "connection.h"
+#include "data/connection_string.h"
 
 namespace tarnwick::data::detail {
 
@@ -112,13 +118,16 @@ private:
 
 class PostgresConnection final : public Connection {
 public:
-    PostgresConnection(PGconn* conn, const std::atomic<bool>& cancelled)
-        : conn_(conn), cancel_(PQgetCancel(conn)), cancelled_(cancelled) {}
+    PostgresConnection(PGconn* conn, const std::atomic<bool>& cancelled, int answerSeconds)
+        : conn_(conn), cancel_(PQgetCancel(conn), PQfreeCancel), cancelled_(cancelled), answerSeconds_(answerSeconds) {
+        // The server's notices (a WARNING as it ends the session) are not the user's
+        // one line of failure; libpq would print them on standard error.
+        PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+    }
     ~PostgresConnection() override {
         {
             std::lock_guard lock(mutex_);
-            if (cancel_) PQfreeCancel(cancel_);
-            cancel_ = nullptr;
+            cancel_.reset();
         }
         PQfinish(conn_);
     }
@@ -130,13 +139,13 @@ public:
     }
 
     DbResult ExecuteScript(std::string_view sql) override {
-        PGresult* result = PQexec(conn_, std::string(sql).c_str());
-        DbResult outcome = Check(result, PGRES_COMMAND_OK);
-        PQclear(result);
-        return outcome;
+        if (!silent_.ok()) return silent_;
+        if (!PQsendQuery(conn_, std::string(sql).c_str())) return Lost();
+        return Results(nullptr);
     }
 
     DbResult Query(std::string_view sql, const std::vector<SqlValue>& params, const RowFunction& onRow) override {
+        if (!silent_.ok()) return silent_;
         std::string name;
         if (DbResult prepared = Prepare(sql, static_cast<int>(params.size()), name); !prepared) return prepared;
         std::vector<std::string> texts(params.size());
@@ -156,37 +165,33 @@ public:
             }
             values[i] = texts[i].c_str();
         }
-        PGresult* result = PQexecPrepared(conn_, name.c_str(), static_cast<int>(values.size()), values.data(),
-                                          nullptr, nullptr, 0);
-        const ExecStatusType status = PQresultStatus(result);
-        DbResult outcome = Check(result, status == PGRES_TUPLES_OK ? PGRES_TUPLES_OK : PGRES_COMMAND_OK);
-        if (outcome && status == PGRES_TUPLES_OK) {
-            const int rows = PQntuples(result);
-            for (int r = 0; r < rows; ++r) {
-                if (!onRow(ResultRow(result, r))) {
-                    outcome = DbResult::Failure("Cancelled.", DbCode::Cancelled);
-                    break;
-                }
-            }
-        }
-        PQclear(result);
-        return outcome;
+        if (!PQsendQueryPrepared(conn_, name.c_str(), static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0))
+            return Lost();
+        return Results(&onRow);
     }
 
     DbResult QueryMany(std::string_view sql, const RowFunction& onRow) override {
+        if (!silent_.ok()) return silent_;
         const std::string copy = "COPY (" + std::string(sql) + ") TO STDOUT";
-        PGresult* result = PQexec(conn_, copy.c_str());
+        if (!PQsendQuery(conn_, copy.c_str())) return Lost();
+        if (DbResult waited = AwaitResult(); !waited) return waited;
+        PGresult* result = PQgetResult(conn_);
         if (PQresultStatus(result) != PGRES_COPY_OUT) {
             DbResult outcome = Check(result, PGRES_COPY_OUT);
             PQclear(result);
-            return outcome;
+            DbResult rest = Results(nullptr);
+            return outcome ? rest : outcome;
         }
         PQclear(result);
         CopyRow row;
         bool stopped = false;
         for (;;) {
             char* buffer = nullptr;
-            const int size = PQgetCopyData(conn_, &buffer, 0);
+            const int size = PQgetCopyData(conn_, &buffer, 1);
+            if (size == 0) {
+                if (DbResult waited = AwaitInput(); !waited) return waited;
+                continue;
+            }
             if (size < 0) break;
             if (!stopped) {
                 row.Parse(buffer, static_cast<size_t>(size));
@@ -197,40 +202,106 @@ public:
             }
             PQfreemem(buffer);
         }
-        DbResult outcome = DbResult::Success();
-        while (PGresult* last = PQgetResult(conn_)) {
-            if (outcome) outcome = Check(last, PGRES_COMMAND_OK);
-            PQclear(last);
-        }
+        DbResult outcome = Results(nullptr);
+        if (!silent_.ok()) return silent_;
         if (stopped) return DbResult::Failure("Cancelled.", DbCode::Cancelled);
         if (outcome && PQstatus(conn_) == CONNECTION_BAD) return Lost();
         return outcome;
     }
 
     DbResult BeginRead() override { return ExecuteScript("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"); }
-    DbResult BeginWrite() override { return ExecuteScript("BEGIN"); }
+    // Read committed whatever the server's default: a publish that waited for its lock
+    // then sees the rows the other one committed.
+    DbResult BeginWrite() override { return ExecuteScript("BEGIN ISOLATION LEVEL READ COMMITTED"); }
     DbResult Commit() override { return ExecuteScript("COMMIT"); }
     void Rollback() override {
-        if (PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) != PQTRANS_IDLE) PQclear(PQexec(conn_, "ROLLBACK"));
+        // A server that stopped answering is not asked again: it rolls back once the
+        // connection ends.
+        if (silent_.ok() && PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) != PQTRANS_IDLE)
+            ExecuteScript("ROLLBACK");
     }
 
     void Interrupt() override {
-        std::lock_guard lock(mutex_);
-        if (!cancel_) return;
-        char error[256];
-        PQcancel(cancel_, error, sizeof error);
+        std::shared_ptr<PGcancel> cancel;
+        {
+            std::lock_guard lock(mutex_);
+            cancel = cancel_;
+        }
+        if (!cancel) return;
+        // PQcancel waits for the server's answer without a limit, and a server that
+        // stopped answering never gives one: it runs on a thread of its own, which
+        // keeps the handle alive, and is waited for only as long as any answer is.
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> answered = done->get_future();
+        std::thread([cancel, done] {
+            char error[256];
+            PQcancel(cancel.get(), error, sizeof error);
+            done->set_value();
+        }).detach();
+        answered.wait_for(std::chrono::seconds(answerSeconds_));
     }
 
 private:
+    // Reads every result of the statement sent, handing the rows of the first to
+    // `onRow`; the first failure is the outcome.
+    DbResult Results(const RowFunction* onRow) {
+        DbResult outcome = DbResult::Success();
+        bool first = true;
+        for (;;) {
+            if (DbResult waited = AwaitResult(); !waited) return waited;
+            PGresult* result = PQgetResult(conn_);
+            if (!result) break;
+            const ExecStatusType status = PQresultStatus(result);
+            if (outcome) outcome = Check(result, status == PGRES_TUPLES_OK ? PGRES_TUPLES_OK : PGRES_COMMAND_OK);
+            if (outcome && first && onRow && status == PGRES_TUPLES_OK) {
+                const int rows = PQntuples(result);
+                for (int r = 0; r < rows; ++r) {
+                    if (!(*onRow)(ResultRow(result, r))) {
+                        outcome = DbResult::Failure("Cancelled.", DbCode::Cancelled);
+                        break;
+                    }
+                }
+            }
+            first = false;
+            PQclear(result);
+        }
+        return outcome;
+    }
+
+    // Until libpq holds a whole result, or the server stays silent too long.
+    DbResult AwaitResult() {
+        while (PQisBusy(conn_))
+            if (DbResult waited = AwaitInput(); !waited) return waited;
+        return DbResult::Success();
+    }
+
+    // Waits, at most the answer limit, for the server to send something, and takes it in.
+    DbResult AwaitInput() {
+        using Clock = std::chrono::steady_clock;
+        const auto deadline = Clock::now() + std::chrono::seconds(answerSeconds_);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) {
+                silent_ = DbResult::Failure("The server did not answer within " + std::to_string(answerSeconds_) + " s.",
+                                            DbCode::TimedOut);
+                return silent_;
+            }
+            pollfd wait{PQsocket(conn_), POLLIN, 0};
+            if (wait.fd < 0) return Lost();
+            const int ready = ::poll(&wait, 1, static_cast<int>(std::min<long long>(left, 1000)));
+            if (ready < 0 && errno != EINTR) return Lost();
+            if (ready > 0) return PQconsumeInput(conn_) ? DbResult::Success() : Lost();
+        }
+    }
+
     DbResult Prepare(std::string_view sql, int parameters, std::string& name) {
         if (auto found = statements_.find(sql); found != statements_.end()) {
             name = found->second;
             return DbResult::Success();
         }
         name = "tarnwick_" + std::to_string(statements_.size() + 1);
-        PGresult* result = PQprepare(conn_, name.c_str(), std::string(sql).c_str(), parameters, nullptr);
-        DbResult outcome = Check(result, PGRES_COMMAND_OK);
-        PQclear(result);
+        if (!PQsendPrepare(conn_, name.c_str(), std::string(sql).c_str(), parameters, nullptr)) return Lost();
+        DbResult outcome = Results(nullptr);
         if (outcome) statements_.emplace(std::string(sql), name);
         return outcome;
     }
@@ -255,44 +326,33 @@ private:
     }
 
     PGconn* conn_;
-    std::mutex mutex_;  // Interrupt() from another thread never meets a freed cancel handle
-    PGcancel* cancel_;
+    std::mutex mutex_;  // guards `cancel_` against Interrupt() from another thread
+    std::shared_ptr<PGcancel> cancel_;
     const std::atomic<bool>& cancelled_;
+    const int answerSeconds_;
+    // Once the server stopped answering, every later call says so at once: the
+    // connection is in the middle of a statement and cannot be used again.
+    DbResult silent_;
     std::map<std::string, std::string, std::less<>> statements_;
 };
-
-bool CarriesPassword(const std::string& target) {
-    char* error = nullptr;
-    PQconninfoOption* options = PQconninfoParse(target.c_str(), &error);
-    if (error) PQfreemem(error);
-    if (!options) return false;
-    bool found = false;
-    for (PQconninfoOption* o = options; o->keyword; ++o)
-        if (std::string_view(o->keyword) == "password" && o->val && *o->val) found = true;
-    PQconninfoFree(options);
-    return found;
-}
 
 }  // namespace
 
 std::unique_ptr<Connection> OpenPostgres(const std::string& target, const OpenOptions& options,
                                          const std::atomic<bool>& cancelled, DbResult& result) {
-    char* parseError = nullptr;
-    PQconninfoOption* parsed = PQconninfoParse(target.c_str(), &parseError);
-    if (!parsed) {
-        result = DbResult::Failure("The PostgreSQL address " + target + " is not valid: " + FirstLine(parseError));
-        if (parseError) PQfreemem(parseError);
+    const ConnectionString address = ReadConnectionString(target);
+    if (!address.valid) {
+        result = DbResult::Failure(address.error);
         return nullptr;
     }
-    PQconninfoFree(parsed);
-    if (CarriesPassword(target)) {
+    if (address.password) {
         result = DbResult::Failure(
             "A password is not taken in the database address; use ~/.pgpass, a service file or PGPASSWORD.");
         return nullptr;
     }
     const std::string timeout = std::to_string(options.connectTimeoutSeconds);
     std::vector<const char*> keywords{"dbname", "connect_timeout", "client_encoding", "fallback_application_name"};
-    std::vector<const char*> values{target.c_str(), timeout.c_str(), "UTF8", "tarnwick"};
+    std::vector<const char*> values{address.target.c_str(), timeout.c_str(), "UTF8", "tarnwick"};
     if (!options.password.empty()) {
         keywords.push_back("password");
         values.push_back(options.password.c_str());
@@ -333,16 +393,10 @@ std::unique_ptr<Connection> OpenPostgres(const std::string& target, const OpenOp
         PQfinish(conn);
         return nullptr;
     }
-    PGresult* setup = PQexec(conn, "SET DateStyle = ISO");
-    const bool ready = PQresultStatus(setup) == PGRES_COMMAND_OK;
-    PQclear(setup);
-    if (!ready) {
-        result = DbResult::Failure(FirstLine(PQerrorMessage(conn)));
-        PQfinish(conn);
-        return nullptr;
-    }
-    result = DbResult::Success();
-    return std::make_unique<PostgresConnection>(conn, cancelled);
+    auto connection = std::make_unique<PostgresConnection>(conn, cancelled, options.answerTimeoutSeconds);
+    result = connection->ExecuteScript("SET DateStyle = ISO");
+    if (!result) return nullptr;
+    return connection;
 }
 
 }  // namespace tarnwick::data::detail

@@ -69,9 +69,21 @@ private:
     sqlite3_stmt* statement_;
 };
 
+// What SQLite says of a database that cannot be written, naming the file or its folder.
+std::string ReadOnly(int rc, const std::string& path) {
+    if (rc == SQLITE_READONLY_DIRECTORY) {
+        const std::string folder = std::filesystem::path(path).parent_path().string();
+        return "The folder " + (folder.empty() ? std::string(".") : folder) + " of the database file " + path +
+               " cannot be written: SQLite keeps a journal beside the file while it writes.";
+    }
+    return "The database file " + path + " cannot be written (SQLite: " + sqlite3_errstr(rc) + ").";
+}
+
+const char* const kLocked = "The database is locked by another program.";
+
 class SqliteConnection final : public Connection {
 public:
-    explicit SqliteConnection(sqlite3* db) : db_(db) {}
+    SqliteConnection(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
     ~SqliteConnection() override {
         for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
         std::lock_guard lock(mutex_);
@@ -154,12 +166,13 @@ private:
 
     DbResult Failure(int rc, const std::string& message) const {
         if ((rc & 0xff) == SQLITE_INTERRUPT) return DbResult::Failure("Cancelled.", DbCode::Cancelled);
-        if ((rc & 0xff) == SQLITE_BUSY)
-            return DbResult::Failure("The database is locked by another program: " + message, DbCode::TimedOut);
+        if ((rc & 0xff) == SQLITE_BUSY) return DbResult::Failure(kLocked, DbCode::TimedOut);
+        if ((rc & 0xff) == SQLITE_READONLY) return DbResult::Failure(ReadOnly(rc, path_));
         return DbResult::Failure("SQLite: " + message);
     }
 
     sqlite3* db_;
+    std::string path_;
     std::mutex mutex_;  // Interrupt() from another thread never meets a closed handle
     std::map<std::string, sqlite3_stmt*, std::less<>> statements_;
 };
@@ -192,16 +205,19 @@ std::unique_ptr<Connection> OpenSqlite(const std::string& path, const OpenOption
         return nullptr;
     }
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, options.connectTimeoutSeconds * 1000);
+    // Another program's lock is waited for as long as a server's answer.
+    sqlite3_busy_timeout(db, options.answerTimeoutSeconds * 1000);
     // A file that is not a database shows itself at the first read.
     rc = sqlite3_exec(db, "PRAGMA foreign_keys = ON; SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
-        result = DbResult::Failure("The file " + path + " is not an SQLite database: " + sqlite3_errmsg(db));
+        result = (rc & 0xff) == SQLITE_BUSY
+                     ? DbResult::Failure(kLocked, DbCode::TimedOut)
+                     : DbResult::Failure("The file " + path + " is not an SQLite database: " + sqlite3_errmsg(db));
         sqlite3_close_v2(db);
         return nullptr;
     }
     result = DbResult::Success();
-    return std::make_unique<SqliteConnection>(db);
+    return std::make_unique<SqliteConnection>(db, path);
 }
 
 }  // namespace tarnwick::data::detail

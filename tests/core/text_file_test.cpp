@@ -241,6 +241,28 @@ TEST(Utf16FileWriter, AFailedWriteLeavesThePreviousFileAndNoTemporary) {
     EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"plan"});
 }
 
+// Two files replaced together: both are written out first, and each replaces its old
+// file only at its Commit; one dropped before that leaves its old file and no temporary.
+TEST(Utf16FileWriter, PrepareWritesOutAndOnlyCommitReplaces) {
+    TempFolder folder;
+    WriteBytes(folder.File("a"), "old a");
+    WriteBytes(folder.File("b"), "old b");
+    {
+        Utf16FileWriter a, b;
+        ASSERT_TRUE(a.Open(folder.FileText("a")) && b.Open(folder.FileText("b")));
+        a.Write(u"new a\n");
+        b.Write(u"new b\n");
+        ASSERT_TRUE(a.Prepare());
+        ASSERT_TRUE(b.Prepare());
+        EXPECT_EQ(ReadBytes(folder.File("a")), "old a");
+        EXPECT_EQ(FolderEntries(folder.Path()).size(), 4u) << "both written out beside the old files";
+        ASSERT_TRUE(a.Commit());
+        EXPECT_EQ(ReadBytes(folder.File("a")), Utf16FileBytes(u"new a\n"));
+    }
+    EXPECT_EQ(ReadBytes(folder.File("b")), "old b");
+    EXPECT_EQ(FolderEntries(folder.Path()).size(), 2u) << "no temporary is left";
+}
+
 TEST(SafeFileWriter, ReportsTheSystemsReason) {
     TempFolder folder;
     SafeFileWriter writer;

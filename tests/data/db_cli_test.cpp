@@ -2,9 +2,14 @@
 // tarnwick-cli db as a user runs it, on SQLite and on the test server.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <thread>
+
 #include "planfile/plan_file.h"
 #include "planfile/plan_lock.h"
 #include "run_cli.h"
+#include "slow/child.h"
 #include "test_database.h"
 
 namespace tarnwick::testing {
@@ -59,6 +64,16 @@ TEST_P(DbCliTest, InitLoadHistoryPublish) {
     EXPECT_NE(r.out.find(": 2 rows written, 0 earlier rows replaced."), std::string::npos) << r.out;
     r = Cli({"publish", db, "week.tkw", "--period", today});
     EXPECT_NE(r.out.find(": 2 rows written, 2 earlier rows replaced."), std::string::npos) << r.out;
+    EXPECT_EQ(test_->Scalar("SELECT count(*) FROM planned_production"), "2");
+
+    // A day past the last period is in none: nothing is loaded or published for it.
+    for (const std::string& command : {"load", "publish"}) {
+        r = command == "load" ? Cli({"load", db, "--period", "2099-06-01", "later.tkw"})
+                              : Cli({"publish", db, "week.tkw", "--period", "2099-06-01"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.err.starts_with("The date 2099-06-01 is after the last period, which starts ")) << r.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder_.File("later.tkw")));
     EXPECT_EQ(test_->Scalar("SELECT count(*) FROM planned_production"), "2");
 }
 
@@ -120,6 +135,226 @@ TEST_P(DbCliTest, FailuresAreOneLineAndExitOne) {
 
 INSTANTIATE_TEST_SUITE_P(Both, DbCliTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL), BackendName);
 
+// A load writes the plan file and its workbook both, or leaves both as they were.
+TEST_P(DbCliTest, ALoadThatCannotWriteTheWorkbookLeavesBothOldFiles) {
+    const std::string db = test_->Target();
+    ASSERT_EQ(Cli({"init", db, "--demo"}).status, 0);
+    const std::string period = test_->Scalar("SELECT max(period_start) FROM production_limits");
+    ASSERT_EQ(Cli({"load", db, "--period", period, "full.tkw"}).status, 0);
+    const size_t newPlan = ReadBytes(folder_.File("full.tkw")).size(), newWorkbook = ReadBytes(folder_.File("full.xml")).size();
+    std::filesystem::remove(folder_.File("full.tkw"));
+    std::filesystem::remove(folder_.File("full.xml"));
+    std::filesystem::create_directory(folder_.File("disk"));
+    ASSERT_EQ(Cli({"load", db, "--period", period, "--productions", "1001", "disk/week.tkw"}).status, 0);
+    const std::string oldPlan = ReadBytes(folder_.File("disk/week.tkw")), oldWorkbook = ReadBytes(folder_.File("disk/week.xml"));
+
+    // The workbook's name is a folder's.
+    std::filesystem::rename(folder_.File("disk/week.xml"), folder_.File("week.xml"));
+    std::filesystem::create_directory(folder_.File("disk/week.xml"));
+    Result r = Cli({"load", db, "--period", period, "disk/week.tkw"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Writing disk/week.xml failed: Is a directory.\n");
+    EXPECT_EQ(ReadBytes(folder_.File("disk/week.tkw")), oldPlan);
+    std::filesystem::remove(folder_.File("disk/week.xml"));
+    std::filesystem::rename(folder_.File("week.xml"), folder_.File("disk/week.xml"));
+
+    // A full disk: room for the old files, the new plan file and half its workbook.
+    constexpr size_t kPage = 4096;
+    auto pages = [&](size_t bytes) { return (bytes + kPage - 1) / kPage * kPage; };
+    const size_t room = pages(oldPlan.size()) + pages(oldWorkbook.size()) + pages(newPlan) + pages(newWorkbook / 2);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const std::string disk = folder_.File("disk");
+        if (!EnterSmallDisk(disk, room)) ::_exit(200);
+        WriteBytes(disk + "/week.tkw", oldPlan);
+        WriteBytes(disk + "/week.xml", oldWorkbook);
+        Child load(folder_.Path(), {"db", "load", db, "--period", period, "disk/week.tkw"}, folder_.File(".out"),
+                   folder_.File(".err"));
+        const Finished f = load.Wait();
+        std::filesystem::copy_file(disk + "/week.tkw", folder_.File("after.tkw"));
+        std::filesystem::copy_file(disk + "/week.xml", folder_.File("after.xml"));
+        WriteBytes(folder_.File("left"), std::to_string(std::distance(std::filesystem::directory_iterator(disk),
+                                                                      std::filesystem::directory_iterator())));
+        ::_exit(f.exited ? f.status : 199);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 200) GTEST_SKIP() << "no small file system can be mounted here";
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ReadBytes(folder_.File(".err")), "Writing disk/week.xml failed: No space left on device.\n");
+    EXPECT_EQ(ReadBytes(folder_.File("after.tkw")), oldPlan);
+    EXPECT_EQ(ReadBytes(folder_.File("after.xml")), oldWorkbook);
+    EXPECT_EQ(ReadBytes(folder_.File("left")), "2") << "no temporary is left";
+}
+
+// --timeout bounds the wait for another program's lock (SQLite) or for a server that
+// stopped answering (PostgreSQL, below).
+TEST(DbCliSqlite, ALockHeldByAnotherProgramIsWaitedForAsLongAsTheLimit) {
+    TempFolder folder;
+    ASSERT_EQ(RunCli(folder, {"db", "init", "plant.db", "--demo"}).status, 0);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(folder.File("plant.db").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto start = std::chrono::steady_clock::now();
+    const Result r = RunCli(folder, {"db", "history", "plant.db", "--production", "1001", "--timeout", "1"});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "The database is locked by another program.\n");
+    sqlite3_close(other);
+    EXPECT_EQ(RunCli(folder, {"db", "history", "plant.db", "--production", "1001", "--timeout", "0"}).status, 2);
+}
+
+// Two inits of one new file at once: one makes the tables, the other says they are
+// there, and the file stays, round after round. A failed init never removes what a
+// link points to, nor the link.
+TEST(DbCliSqlite, InitRemovesOnlyAFileItMade) {
+    TempFolder folder;
+    const std::string already = "The database already has the tables; nothing was changed.\n";
+    for (int round = 0; round < 40; ++round) {
+        std::filesystem::remove(folder.File("race.db"));
+        Child a(folder.Path(), {"db", "init", "race.db", "--demo"}, folder.File("a.out"), folder.File("a.err"));
+        Child b(folder.Path(), {"db", "init", "race.db", "--demo"}, folder.File("b.out"), folder.File("b.err"));
+        const Finished fa = a.Wait(), fb = b.Wait();
+        ASSERT_TRUE(std::filesystem::exists(folder.File("race.db"))) << "round " << round;
+        EXPECT_EQ(std::min(fa.status, fb.status), 0) << "round " << round;
+        EXPECT_EQ(ReadBytes(folder.File(fa.status == 0 ? "b.err" : "a.err")), already) << "round " << round;
+    }
+    std::filesystem::create_symlink(folder.File("missing/plant.db"), folder.File("link.db"));
+    const Result r = RunCli(folder, {"db", "init", "link.db"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.File("link.db")));
+}
+
+// A folder SQLite cannot write its journal into is named. Run as root, the command
+// runs as nobody, whom the folder's permissions bind.
+TEST(DbCliSqlite, AFolderThatCannotBeWrittenIsNamed) {
+    TempFolder folder;
+    const std::string path = folder.File("plant.db");
+    WriteBytes(path, "");
+    std::filesystem::permissions(path, std::filesystem::perms::all & ~std::filesystem::perms::owner_exec &
+                                           ~std::filesystem::perms::group_exec & ~std::filesystem::perms::others_exec);
+    std::filesystem::permissions(folder.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                                    std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+                                                    std::filesystem::perms::others_read |
+                                                    std::filesystem::perms::others_exec);
+    TempFolder output;
+    std::filesystem::permissions(output.Path(), std::filesystem::perms::all);
+    Child init(output.Path(), {"db", "init", path}, output.File("out"), output.File("err"), [] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(126);
+    });
+    const Finished f = init.Wait();
+    EXPECT_EQ(f.status, 1);
+    EXPECT_EQ(ReadBytes(output.File("err")), "The folder " + folder.Path().string() + " of the database file " + path +
+                                                 " cannot be written: SQLite keeps a journal beside the file while it "
+                                                 "writes.\n");
+    EXPECT_TRUE(std::filesystem::exists(path)) << "a file it did not make stays";
+}
+
+// A keyword connection string is a server's, whatever its case; a password in it is
+// refused and never printed, and no file is made of it.
+TEST(DbCliPostgres, AddressesAreReadAsLibpqReadsThemAndNoPasswordIsPrinted) {
+    TestDatabase test(Backend::PostgreSQL);
+    ASSERT_TRUE(test.Ready());
+    TempFolder folder;
+    Result r = RunCli(folder, {"db", "init", "host=" + test.Server() + " dbname=plant user=planner password=S3cret"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "A password is not taken in the database address; use ~/.pgpass, a service file or PGPASSWORD.\n");
+    r = RunCli(folder, {"db", "init", "postgresql://planner:S3cret@[::1/plant"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.find("S3cret"), std::string::npos) << r.err;
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{});
+
+    const std::string upper = "POSTGRESQL" + test.Target().substr(std::string("postgresql").size());
+    r = RunCli(folder, {"db", "init", upper});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(test.Scalar("SELECT count(*) FROM materials"), "0");
+    r = RunCli(folder, {"db", "history", "host=" + test.Server() + " dbname=" + TestDatabase::kDatabase +
+                                             " user=postgres options=-csearch_path=" + test.SessionName(),
+                        "--production", "P1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "The database has no production P1.\n");
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{});
+}
+
+// The server's notices (a WARNING as it ends a session, or one a company's view
+// raises) are not printed: a failure is one line, and a success none.
+TEST(DbCliPostgres, NoticesOfTheServerAreNotPrinted) {
+    TestDatabase test(Backend::PostgreSQL);
+    ASSERT_TRUE(test.Ready());
+    TempFolder folder;
+    ASSERT_EQ(RunCli(folder, {"db", "init", test.Target(), "--demo"}).status, 0);
+    test.Sql("ALTER TABLE material_stock RENAME TO stock_rows;"
+             "CREATE FUNCTION loud() RETURNS boolean LANGUAGE plpgsql AS $$ BEGIN "
+             "RAISE WARNING 'terminating connection because of crash of another server process'; RETURN true; END $$;"
+             "CREATE VIEW material_stock AS SELECT * FROM stock_rows WHERE loud()");
+    const std::string period = test.Scalar("SELECT max(period_start) FROM production_limits");
+    const Result r = RunCli(folder, {"db", "load", test.Target(), "--period", period, "week.tkw"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+}
+
+// Holds a table of the test's database in a session of its own, so that the code
+// under test waits inside the server at a known point.
+class TableHolder {
+public:
+    TableHolder(const TestDatabase& test, const std::string& table)
+        : server_("host=" + test.Server() + " user=postgres dbname=" + TestDatabase::kDatabase) {
+        conn_ = PQconnectdb((server_ + " options=-csearch_path=" + test.SessionName()).c_str());
+        Run("BEGIN; LOCK TABLE " + table + " IN ACCESS EXCLUSIVE MODE");
+    }
+    ~TableHolder() { PQfinish(conn_); }
+    void Run(const std::string& sql) {
+        PGresult* result = PQexec(conn_, sql.c_str());
+        EXPECT_EQ(PQresultStatus(result), PGRES_COMMAND_OK) << PQerrorMessage(conn_);
+        PQclear(result);
+    }
+    // The server process of the session named `name` once it waits for this lock;
+    // 0 when none does within 10 s.
+    int Waiting(const std::string& name) const {
+        for (int i = 0; i < 1000; ++i) {
+            PGconn* look = PQconnectdb(server_.c_str());
+            PGresult* result = PQexec(look, ("SELECT pid FROM pg_stat_activity WHERE application_name = '" + name +
+                                             "' AND wait_event_type = 'Lock'")
+                                                .c_str());
+            const int pid = PQntuples(result) > 0 ? std::atoi(PQgetvalue(result, 0, 0)) : 0;
+            PQclear(result);
+            PQfinish(look);
+            if (pid) return pid;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return 0;
+    }
+
+private:
+    std::string server_;
+    PGconn* conn_;
+};
+
+// A server that stops answering (its process frozen) mid-load is given up after the
+// limit set, with one line and exit status 1, and no plan file is written.
+TEST(DbCliPostgres, AFrozenServerIsGivenUpAfterTheLimit) {
+    TestDatabase test(Backend::PostgreSQL);
+    ASSERT_TRUE(test.Ready());
+    TempFolder folder;
+    ASSERT_EQ(RunCli(folder, {"db", "init", test.Target(), "--demo"}).status, 0);
+    const std::string period = test.Scalar("SELECT max(period_start) FROM production_limits");
+    TableHolder holder(test, "ingredients");
+    Child load(folder.Path(), {"db", "load", test.Target(), "--period", period, "week.tkw", "--timeout", "2"},
+               folder.File("out"), folder.File("err"));
+    const int server = holder.Waiting(test.SessionName());
+    ASSERT_NE(server, 0);
+    ASSERT_EQ(::kill(server, SIGSTOP), 0);
+    holder.Run("COMMIT");  // the frozen process is all that stands in the way now
+    const Finished f = load.Wait(std::chrono::seconds(30));
+    ::kill(server, SIGCONT);
+    EXPECT_FALSE(f.timedOut);
+    EXPECT_EQ(f.status, 1);
+    EXPECT_LT(f.seconds, 15);
+    EXPECT_EQ(ReadBytes(folder.File("err")), "The server did not answer within 2 s.\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.File("week.tkw")));
+}
+
 TEST(DbCli, LoadNeverWritesOverTheDatabaseAndWarnsOfAPlanOpenInTarnwick) {
     TestDatabase test(Backend::SQLite);
     const std::string db = test.Target();
@@ -145,9 +380,13 @@ TEST(DbCli, LoadNeverWritesOverTheDatabaseAndWarnsOfAPlanOpenInTarnwick) {
 
 TEST(DbCli, HelpShowsTheDatabaseCommands) {
     TempFolder folder;
-    const Result r = RunCli(folder, {"--help"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("db publish DATABASE PLAN.tkw --period YYYY-MM-DD"), std::string::npos) << r.out;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"db", "--help"}, {"db", "-h"}, {"db", "load", "--help"}}) {
+        const Result r = RunCli(folder, args);
+        EXPECT_EQ(r.status, 0) << args.back();
+        EXPECT_NE(r.out.find("db publish DATABASE PLAN.tkw --period YYYY-MM-DD"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("--timeout SECONDS"), std::string::npos) << r.out;
+    }
 }
 
 TEST(DbCli, APasswordIsNeverTakenOnTheCommandLine) {

@@ -3,9 +3,15 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <functional>
+#include <latch>
+#include <optional>
 #include <thread>
 
+#include "data/connection_string.h"
 #include "data/plant_database.h"
 #include "model/demo_plan.h"
 #include "text/number.h"
@@ -57,6 +63,37 @@ protected:
     std::unique_ptr<TestDatabase> test_;
     PlantDatabase db_;
 };
+
+// A company's copy of a table without our constraints, as a view over its own tables
+// may be.
+void Loosen(TestDatabase& db, const std::string& table) {
+    db.Sql("CREATE TABLE loose_copy AS SELECT * FROM " + table + "; DROP TABLE " + table +
+           "; ALTER TABLE loose_copy RENAME TO " + table);
+}
+
+// The load of the period 2026-01-05 from a fresh database of kSmallPlant that `change`
+// changed, its period tables loosened first when asked; the plan loaded must be empty
+// on failure.
+data::DbResult LoadChanged(Backend backend, const std::string& change, bool loosened = false) {
+    TestDatabase fresh(backend);
+    PlantDatabase db;
+    data::OpenOptions options;
+    options.create = true;
+    EXPECT_TRUE(db.Open(fresh.Target(), options));
+    EXPECT_TRUE(db.Init(false));
+    fresh.Sql(kSmallPlant);
+    if (loosened)
+        for (const char* table : {"production_limits", "ingredients", "material_stock"}) Loosen(fresh, table);
+    fresh.Sql(change);
+    Plan plan;
+    data::LoadReport report;
+    const data::DbResult r = db.LoadPlan(Day("2026-01-05"), {}, plan, report);
+    if (!r) {
+        EXPECT_EQ(plan.productions.count, 0);
+        EXPECT_EQ(plan.materials.count, 0);
+    }
+    return r;
+}
 
 TEST_P(PlantDatabaseTest, InitCreatesTablesOnceAndDemoDataMatchesTheDemoPlan) {
     const Date today = Day("2026-12-17");  // a Thursday: its week starts on 2026-12-14
@@ -121,14 +158,21 @@ TEST_P(PlantDatabaseTest, ThePeriodIsTheLatestStartNotAfterTheDate) {
         const char* period;  // nullptr: no period
     } cases[] = {
         {"2026-01-04", nullptr}, {"2026-01-05", "2026-01-05"}, {"2026-01-11", "2026-01-05"},
-        {"2026-01-12", "2026-01-12"}, {"2030-06-01", "2026-01-12"},
+        {"2026-01-12", "2026-01-12"}, {"2026-01-18", "2026-01-12"}, {"2026-01-19", nullptr}, {"2030-06-01", nullptr},
     };
     for (const auto& c : cases) {
         Date period;
         const data::DbResult r = db_.PeriodFor(Day(c.day), period);
         if (!c.period) {
             EXPECT_EQ(r.code, DbCode::NotFound) << c.day;
-            EXPECT_EQ(r.message, "No period starts on or before 2026-01-04: table production_limits has no rows for it.");
+            // The last period lasts as long as the one before it.
+            EXPECT_EQ(r.message, c.day == std::string("2026-01-04")
+                                     ? "No period starts on or before 2026-01-04: table production_limits has no rows "
+                                       "for it."
+                                     : "The date " + std::string(c.day) +
+                                           " is after the last period, which starts 2026-01-12 and, as long as the "
+                                           "period before it, ends 2026-01-18: table production_limits has no rows for "
+                                           "it.");
         } else {
             EXPECT_TRUE(r) << c.day << ": " << r.message;
             EXPECT_EQ(period, Day(c.period)) << c.day;
@@ -137,6 +181,22 @@ TEST_P(PlantDatabaseTest, ThePeriodIsTheLatestStartNotAfterTheDate) {
     std::vector<Date> periods;
     ASSERT_TRUE(db_.Periods(periods));
     EXPECT_EQ(periods, (std::vector<Date>{Day("2026-01-05"), Day("2026-01-12")}));
+
+    // A load and Add Production of a day past the end find no period either.
+    Plan plan;
+    data::LoadReport report;
+    EXPECT_EQ(db_.LoadPlan(Day("2026-01-19"), {}, plan, report).code, DbCode::NotFound);
+    Production p;
+    data::ProductionDetails details;
+    const Date past = Day("2026-01-19");
+    ASSERT_TRUE(db_.LoadProduction(u"P1", &past, p, details));
+    EXPECT_FALSE(details.hasLimits);
+
+    // A single period's length is not known: every later day falls in it.
+    test_->Sql("DELETE FROM production_limits WHERE period_start = '2026-01-12'");
+    Date period;
+    ASSERT_TRUE(db_.PeriodFor(Day("2030-06-01"), period));
+    EXPECT_EQ(period, Day("2026-01-05"));
 }
 
 TEST_P(PlantDatabaseTest, LoadsThePeriodsPlanWithStockAndWarnsOfMaterialsWithoutStock) {
@@ -219,12 +279,41 @@ TEST_P(PlantDatabaseTest, IdsMatchIgnoringTheCaseOfAToZOnly) {
     EXPECT_EQ(production.maximum, 3);
 }
 
-// Values a plan cannot hold, each named by table, key and column.
+// Values a plan cannot hold, or that its entry fields refuse, each named by table,
+// key and column.
 TEST_P(PlantDatabaseTest, RefusesRowsAPlanCannotHold) {
     const struct {
         const char* change;
         const char* message;
+        std::optional<Backend> only = std::nullopt;
     } cases[] = {
+        {"UPDATE ingredients SET amount_per_unit = -2 WHERE production_id = 'P1' AND material_id = 'M1'",
+         "Table ingredients, key (P1, M1), column amount_per_unit: -2 is below 0, which a plan's prices, costs and "
+         "amounts never are."},
+        {"UPDATE material_stock SET available = -5 WHERE material_id = 'M1' AND period_start = '2026-01-05'",
+         "Table material_stock, key (M1, 2026-01-05), column available: -5 is below 0, which a plan's prices, costs "
+         "and amounts never are."},
+        {"UPDATE productions SET price = -100 WHERE id = 'P1'",
+         "Table productions, key (P1), column price: -100 is below 0, which a plan's prices, costs and amounts never "
+         "are."},
+        {"UPDATE productions SET cost = -0.5 WHERE id = 'P2'",
+         "Table productions, key (P2), column cost: -0.5 is below 0, which a plan's prices, costs and amounts never "
+         "are."},
+        {"UPDATE materials SET price = -2.5 WHERE id = 'M1'",
+         "Table materials, key (M1), column price: -2.5 is below 0, which a plan's prices, costs and amounts never "
+         "are."},
+        {"UPDATE production_limits SET minimum = 7 WHERE production_id = 'P2'",
+         "Table production_limits, key (P2, 2026-01-05), column maximum: 5 is smaller than the minimum 7, which makes "
+         "the plan impossible."},
+        // SQLite keeps a text that is no number as it is; PostgreSQL takes NaN.
+        {"UPDATE productions SET cost = 'nan' WHERE id = 'P2'",
+         "Table productions, key (P2), column cost: \"nan\" is not a number.", Backend::SQLite},
+        {"UPDATE productions SET cost = 'NaN' WHERE id = 'P2'",
+         "Table productions, key (P2), column cost: \"NaN\" is not a number.", Backend::PostgreSQL},
+        {"UPDATE materials SET price = 'about 3' WHERE id = 'M2'",
+         "Table materials, key (M2), column price: \"about 3\" is not a number.", Backend::SQLite},
+        {"UPDATE materials SET price = 'NaN' WHERE id = 'M2'",
+         "Table materials, key (M2), column price: \"NaN\" is not a number.", Backend::PostgreSQL},
         {"UPDATE ingredients SET amount_per_unit = 1e40 WHERE production_id = 'P1' AND material_id = 'M1'",
          "Table ingredients, key (P1, M1), column amount_per_unit: 1e+40 is more than a plan can hold."},
         {"UPDATE production_limits SET maximum = 70000 WHERE production_id = 'P2'",
@@ -240,22 +329,11 @@ TEST_P(PlantDatabaseTest, RefusesRowsAPlanCannotHold) {
          "can hold."},
     };
     for (const auto& c : cases) {
+        if (c.only && *c.only != GetParam()) continue;
         SCOPED_TRACE(c.change);
-        TestDatabase fresh(GetParam());
-        PlantDatabase db;
-        data::OpenOptions options;
-        options.create = true;
-        ASSERT_TRUE(db.Open(fresh.Target(), options));
-        ASSERT_TRUE(db.Init(false));
-        fresh.Sql(kSmallPlant);
-        fresh.Sql(c.change);
-        Plan plan;
-        data::LoadReport report;
-        const data::DbResult r = db.LoadPlan(Day("2026-01-05"), {}, plan, report);
+        const data::DbResult r = LoadChanged(GetParam(), c.change);
         EXPECT_EQ(r.code, DbCode::Failed);
         EXPECT_EQ(r.message, c.message);
-        EXPECT_EQ(plan.productions.count, 0);
-        EXPECT_EQ(plan.materials.count, 0);
     }
 }
 
@@ -421,6 +499,176 @@ TEST_P(PlantDatabaseTest, CancelledLoadAndPublishChangeNothing) {
     EXPECT_TRUE(db_.LoadPlan(Day("2026-01-05"), {}, plan, loaded));
 }
 
+// A row that the load cannot place (a day that is none, no production, no material)
+// is named, never passed over.
+TEST_P(PlantDatabaseTest, RowsThatCannotBeReadAreNamedNeverPassedOver) {
+    const struct {
+        const char* change;
+        const char* message;
+        bool sqliteOnly = false;  // PostgreSQL's DATE holds nothing but days
+    } cases[] = {
+        {"UPDATE production_limits SET period_start = NULL WHERE production_id = 'P2'",
+         "Table production_limits, key (P2, NULL), column period_start: it has no value."},
+        {"UPDATE production_limits SET period_start = '05.01.2026' WHERE production_id = 'P2'",
+         "Table production_limits, key (P2, 05.01.2026), column period_start: \"05.01.2026\" is not a date "
+         "YYYY-MM-DD.",
+         true},
+        {"UPDATE production_limits SET period_start = '2026-1-5' WHERE production_id = 'P2'",
+         "Table production_limits, key (P2, 2026-1-5), column period_start: \"2026-1-5\" is not a date YYYY-MM-DD.",
+         true},
+        {"UPDATE production_limits SET period_start = '2026-02-30' WHERE production_id = 'P1' AND "
+         "period_start = '2026-01-12'",
+         "Table production_limits, key (P1, 2026-02-30), column period_start: \"2026-02-30\" is not a date "
+         "YYYY-MM-DD.",
+         true},
+        {"UPDATE production_limits SET period_start = 20260105 WHERE production_id = 'P2'",
+         "Table production_limits, key (P2, 20260105), column period_start: \"20260105\" is not a date YYYY-MM-DD.",
+         true},
+        {"UPDATE ingredients SET production_id = NULL WHERE material_id = 'M3'",
+         "Table ingredients, key (NULL, M3), column production_id: it has no value."},
+        {"UPDATE material_stock SET material_id = NULL WHERE material_id = 'M2'",
+         "Table material_stock, key (NULL, 2026-01-05), column material_id: it has no value."},
+        {"UPDATE material_stock SET period_start = '2026-01-05 ' WHERE material_id = 'M2'",
+         "Table material_stock, key (M2, 2026-01-05 ), column period_start: \"2026-01-05 \" is not a date "
+         "YYYY-MM-DD.",
+         true},
+    };
+    for (const auto& c : cases) {
+        if (c.sqliteOnly && GetParam() != Backend::SQLite) continue;
+        SCOPED_TRACE(c.change);
+        EXPECT_EQ(LoadChanged(GetParam(), c.change, true).message, c.message);
+    }
+    if (GetParam() == Backend::SQLite) {
+        Fill(kSmallPlant);
+        test_->Sql("UPDATE production_history SET period_start = '2026-1-12' WHERE period_start = '2026-01-12'");
+        std::vector<data::HistoryRow> rows;
+        EXPECT_EQ(db_.History(u"P1", Day("2025-01-01"), Day("2026-12-31"), rows).message,
+                  "Table production_history, key (P1, 2026-1-12), column period_start: \"2026-1-12\" is not a date "
+                  "YYYY-MM-DD.");
+    }
+}
+
+// The plan file holds two decimals: a value it holds only rounded is said, and an
+// amount needed that would become 0 is refused.
+TEST_P(PlantDatabaseTest, TwoDecimalsAreSaidAndANeededAmountThatBecomesZeroIsRefused) {
+    Fill(kSmallPlant);
+    test_->Sql("UPDATE ingredients SET amount_per_unit = 5.0 / 6 WHERE production_id = 'P1' AND material_id = 'M1';"
+               "UPDATE materials SET price = 2.126 WHERE id = 'M2';"
+               "UPDATE material_stock SET available = 123456789.12 WHERE material_id = 'M1';");
+    const std::vector<std::string> rounded{
+        "Table ingredients, key (P1, M1), column amount_per_unit: 0.8333333333333334 becomes 0.83 (a plan holds two "
+        "decimals).",
+        "Table material_stock, key (M1, 2026-01-05), column available: 123456789.12 becomes 123456792.00 (a plan "
+        "holds two decimals).",
+        "Table materials, key (M2), column price: 2.126 becomes 2.13 (a plan holds two decimals).",
+    };
+    Plan plan;
+    data::LoadReport report;
+    ASSERT_TRUE(db_.LoadPlan(Day("2026-01-05"), {}, plan, report));
+    std::vector<std::string> warnings = report.warnings;
+    std::sort(warnings.begin(), warnings.end());
+    std::vector<std::string> expected = rounded;
+    expected.insert(expected.begin(),
+                    "Material M3 has no stock row for the period 2026-01-05; it is taken as available 0.");
+    EXPECT_EQ(warnings, expected);
+
+    // Add Production says the same of the production it takes.
+    Production p;
+    data::ProductionDetails details;
+    const Date day = Day("2026-01-05");
+    ASSERT_TRUE(db_.LoadProduction(u"P1", &day, p, details));
+    std::sort(details.warnings.begin(), details.warnings.end());
+    EXPECT_EQ(details.warnings, rounded);
+
+    test_->Sql("UPDATE ingredients SET amount_per_unit = 0.004 WHERE production_id = 'P2' AND material_id = 'M3'");
+    const std::string becomesZero =
+        "Table ingredients, key (P2, M3), column amount_per_unit: 0.004 becomes 0.00 with the two decimals a plan "
+        "holds, and the production would then need none of the material.";
+    EXPECT_EQ(db_.LoadPlan(Day("2026-01-05"), {}, plan, report).message, becomesZero);
+    EXPECT_EQ(db_.LoadProduction(u"P2", &day, p, details).message, becomesZero);
+
+    // A bill of materials of many rounded amounts names the first and counts the rest.
+    test_->Sql("UPDATE ingredients SET amount_per_unit = 1 WHERE production_id = 'P2' AND material_id = 'M3'");
+    std::string more;
+    for (int m = 10; m < 40; ++m) {
+        const std::string id = "'X" + std::to_string(m) + "'";
+        more += "INSERT INTO materials (id, name, price) VALUES (" + id + ", 'Extra', 1);"
+                "INSERT INTO material_stock (material_id, period_start, available) VALUES (" + id +
+                ", '2026-01-05', 10);"
+                "INSERT INTO ingredients (production_id, material_id, amount_per_unit) VALUES ('P1', " + id +
+                ", 1.0 / 3);";
+    }
+    test_->Sql(more);
+    ASSERT_TRUE(db_.LoadPlan(Day("2026-01-05"), {}, plan, report));
+    ASSERT_EQ(report.warnings.size(), 1 + 20 + 1u);
+    EXPECT_EQ(report.warnings.back(), "13 more values become rounded to the two decimals a plan holds.");
+}
+
+// A text longer than a plan holds is refused as it is read, before it costs memory.
+TEST_P(PlantDatabaseTest, HugeTextsAreRefusedAsTheyAreRead) {
+    Fill(kSmallPlant);
+    const std::string huge =
+        GetParam() == Backend::SQLite ? "printf('%.*c', 3000000, 'x')" : "repeat('x', 3000000)";
+    const struct {
+        std::string change;
+        std::string message;
+    } cases[] = {
+        {"UPDATE materials SET name = " + huge + " WHERE id = 'M2'",
+         "Table materials, key (M2), column name: the text is longer than 1048552 characters, more than a plan "
+         "holds."},
+        {"UPDATE materials SET name = 'Wood' WHERE id = 'M2'; UPDATE productions SET name = " + huge + " WHERE id = 'P1'",
+         "Table productions, key (P1), column name: the text is longer than 1048552 characters, more than a plan "
+         "holds."},
+    };
+    for (const auto& c : cases) {
+        test_->Sql(c.change);
+        Plan plan;
+        data::LoadReport report;
+        EXPECT_EQ(db_.LoadPlan(Day("2026-01-05"), {}, plan, report).message, c.message);
+    }
+    // As long as a plan holds, and no longer, is taken.
+    test_->Sql("UPDATE productions SET name = " +
+               std::string(GetParam() == Backend::SQLite ? "printf('%.*c', 1048552, 'x')" : "repeat('x', 1048552)") +
+               " WHERE id = 'P1'");
+    Plan plan;
+    data::LoadReport report;
+    ASSERT_TRUE(db_.LoadPlan(Day("2026-01-05"), {}, plan, report));
+    EXPECT_EQ(plan.productions.tail->name.size(), 1048552u);
+}
+
+// Two publishes of one plan for one period, started together, many times over: each
+// time the rows are those of one of them whole, never a mix, never a key error.
+TEST_P(PlantDatabaseTest, TwoPublishesAtOnceLeaveOnePlanWhole) {
+    ASSERT_TRUE(db_.Init(false));
+    auto rowsOf = [](int first, int made) {
+        std::vector<data::PublishedRow> rows;
+        for (int i = first; i < first + 40; ++i) rows.push_back({FromUtf8("P" + std::to_string(i)), made, made * 10.0});
+        return rows;
+    };
+    const std::vector<data::PublishedRow> one = rowsOf(1, 1), apart = rowsOf(41, 2), overlapping = rowsOf(21, 2);
+    PlantDatabase first, second;
+    ASSERT_TRUE(first.Open(test_->Target()));
+    ASSERT_TRUE(second.Open(test_->Target()));
+    for (int round = 0; round < 40; ++round) {
+        std::latch start(2);
+        data::DbResult results[2];
+        auto publish = [&](PlantDatabase& db, const std::vector<data::PublishedRow>& rows, data::DbResult& result) {
+            data::PublishReport report;
+            start.arrive_and_wait();
+            result = db.Publish(u"Race", Day("2026-01-05"), rows, report);
+        };
+        std::thread a(publish, std::ref(first), std::cref(one), std::ref(results[0]));
+        std::thread b(publish, std::ref(second), std::cref(round % 2 ? apart : overlapping), std::ref(results[1]));
+        a.join();
+        b.join();
+        EXPECT_TRUE(results[0]) << "round " << round << ": " << results[0].message;
+        EXPECT_TRUE(results[1]) << "round " << round << ": " << results[1].message;
+        const std::string rows = test_->Scalar(
+            "SELECT min(number_to_make) || ' ' || max(number_to_make) || ' ' || count(*) FROM planned_production");
+        EXPECT_TRUE(rows == "1 1 40" || rows == "2 2 40") << "round " << round << ": " << rows;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, PlantDatabaseTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL), BackendName);
 
 // --- What only a server can do ---
@@ -454,6 +702,39 @@ TEST_P(PostgresOnlyTest, TheServerGoingAwayMidLoadOrPublishLeavesNothingHalfDone
     EXPECT_TRUE(r.message.starts_with("The connection to the server was lost: ")) << r.message;
     EXPECT_EQ(test_->Scalar("SELECT number_to_make FROM planned_production"), "3");
     EXPECT_EQ(test_->Scalar("SELECT count(*) FROM planned_production"), "1");
+}
+
+// The server stops answering (its process frozen) just before the commit of a
+// publish: the limit gives it up, and says that the rows may still be written, as
+// they are once the server goes on.
+TEST_P(PostgresOnlyTest, AServerThatStopsAnsweringAtTheCommitIsSaidToMaybeWrite) {
+    ASSERT_TRUE(db_.Init(false));
+    PlantDatabase db;
+    data::OpenOptions options;
+    options.answerTimeoutSeconds = 1;
+    ASSERT_TRUE(db.Open(test_->Target(), options));
+    int frozen = 0;
+    db.SetProgress([&](std::string_view stage, int64_t rows) {
+        if (stage != "Writing the plan" || rows < 2 || frozen) return;
+        frozen = std::atoi(test_->Scalar("SELECT pid FROM pg_stat_activity WHERE application_name = '" +
+                                         test_->SessionName() + "' AND state LIKE 'idle in transaction%'")
+                               .c_str());
+        if (frozen) ::kill(frozen, SIGSTOP);
+    });
+    data::PublishReport report;
+    const auto start = std::chrono::steady_clock::now();
+    const data::DbResult r = db.Publish(u"Week plan", Day("2026-01-05"), {{u"P1", 3, 180}, {u"P2", 1, 180}}, report);
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_NE(frozen, 0);
+    ::kill(frozen, SIGCONT);
+    EXPECT_EQ(r.code, DbCode::TimedOut);
+    EXPECT_EQ(r.message, "The server did not answer within 1 s. Whether the changes were written is not known: the "
+                         "server may still write them.");
+    EXPECT_LT(took, std::chrono::seconds(8));
+    db.Close();
+    for (int i = 0; i < 500 && test_->Scalar("SELECT count(*) FROM planned_production") != "2"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(test_->Scalar("SELECT count(*) FROM planned_production"), "2");
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, PostgresOnlyTest, ::testing::Values(Backend::PostgreSQL), BackendName);
@@ -543,6 +824,96 @@ TEST(PlantDatabaseOpen, AServerThatDoesNotAnswerTimesOutOrIsCancelled) {
     canceller.join();
     EXPECT_EQ(r.code, DbCode::Cancelled);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+// Another program's lock, taken before the open or between open and write, says the
+// same, once the wait the limit allows is over.
+TEST(PlantDatabaseSqlite, ALockHeldByAnotherProgramSaysSo) {
+    TempFolder folder;
+    const std::string path = folder.File("plant.db");
+    {
+        PlantDatabase db;
+        data::OpenOptions options;
+        options.create = true;
+        ASSERT_TRUE(db.Open(path, options) && db.Init(false));
+    }
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    for (const char* lock : {"BEGIN EXCLUSIVE; SELECT count(*) FROM materials", "BEGIN IMMEDIATE"}) {
+        SCOPED_TRACE(lock);
+        ASSERT_EQ(sqlite3_exec(other, lock, nullptr, nullptr, nullptr), SQLITE_OK);
+        PlantDatabase db;
+        data::OpenOptions options;
+        options.answerTimeoutSeconds = 1;
+        data::DbResult r = db.Open(path, options);
+        data::PublishReport report;
+        if (r) r = db.Publish(u"Plan", Day("2026-01-05"), {{u"P1", 1, 1}}, report);
+        EXPECT_EQ(r.code, DbCode::TimedOut);
+        EXPECT_EQ(r.message, "The database is locked by another program.");
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(other);
+}
+
+// Targets read as libpq reads them: which database they name, and what is left once
+// the password is taken out.
+TEST(ConnectionStrings, AreReadAsLibpqReadsThem) {
+    const struct {
+        std::string typed;
+        bool postgres;
+        std::string withoutPassword;
+        std::optional<std::string> password;
+    } cases[] = {
+        {"plant.db", false, "plant.db", {}},
+        {"/srv/plant=2026.db", false, "/srv/plant=2026.db", {}},
+        {"postgresql://planner2:Qu?ery-77@127.0.0.1:55437/plant", true, "postgresql://planner2@127.0.0.1:55437/plant",
+         "Qu?ery-77"},
+        {"postgresql://planner@db/plant?%70assword=Se%63ret&sslmode=require",
+         true, "postgresql://planner@db/plant?sslmode=require", "Secret"},
+        {"postgresql://planner@db/plant?sslmode=require&pass%77ord=s3cret", true,
+         "postgresql://planner@db/plant?sslmode=require", "s3cret"},
+        {"POSTGRESQL://planner@db/plant", true, "POSTGRESQL://planner@db/plant", {}},
+        {"Postgres://planner:pw@db/plant", true, "Postgres://planner@db/plant", "pw"},
+        {"host=db dbname=plant user=planner password=S3cret", true, "host=db dbname=plant user=planner", "S3cret"},
+        {"  host = db password = 'a \\' b' dbname=plant", true, "host = db dbname=plant", "a ' b"},
+        {"service=plant", true, "service=plant", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const data::ConnectionString read = data::ReadConnectionString(c.typed);
+        EXPECT_EQ(read.postgres, c.postgres);
+        EXPECT_EQ(data::KindOfTarget(c.typed) == data::DatabaseKind::PostgreSQL, c.postgres);
+        EXPECT_TRUE(read.valid) << read.error;
+        EXPECT_EQ(read.withoutPassword, c.withoutPassword);
+        EXPECT_EQ(read.password, c.password);
+    }
+    EXPECT_EQ(data::ReadConnectionString("POSTGRESQL://planner@db/plant").target, "postgresql://planner@db/plant");
+
+    // What libpq cannot read is refused, and none of what it quotes of the target is said.
+    const struct {
+        std::string typed;
+        std::string error;
+    } invalid[] = {
+        {"postgresql://planner:Secret77@[::1/plant",
+         "The PostgreSQL address is not valid: end of string reached when looking for matching \"]\" in IPv6 host "
+         "address in URI: \"...\"."},
+        {"host=db password=Secret 77 dbname=plant",
+         "The PostgreSQL address is not valid: missing \"=\" after \"...\" in connection info string."},
+        {"host=db password='Sec\"ret",
+         "The PostgreSQL address is not valid: unterminated quoted string in connection info string."},
+        {"dbname=postgresql://planner:Secret77@db/plant",
+         "The PostgreSQL address is not valid: its database name is itself an address."},
+    };
+    for (const auto& c : invalid) {
+        SCOPED_TRACE(c.typed);
+        const data::ConnectionString read = data::ReadConnectionString(c.typed);
+        EXPECT_TRUE(read.postgres);
+        EXPECT_FALSE(read.valid);
+        EXPECT_EQ(read.error, c.error);
+        EXPECT_TRUE(read.withoutPassword.empty());
+        PlantDatabase db;
+        EXPECT_EQ(db.Open(c.typed).message, c.error);
+    }
 }
 
 TEST(Dates, ParseOnlyRealDaysInIsoForm) {

@@ -4,6 +4,8 @@
 # temporary folder, listening only on a Unix socket in that folder.
 #   postgres_server.sh start RECORD   starts one; RECORD receives the folder's path
 #   postgres_server.sh stop RECORD    stops it and removes the folder
+# The tests' server skips syncing to disk; TARNWICK_PG_DURABLE=1 keeps the server's
+# default durability (fsync on), for the benchmarks that time what a user meets.
 # Run as root, the server runs as the postgres user (initdb refuses root).
 set -euo pipefail
 action=${1:-} record=${2:-}
@@ -53,8 +55,11 @@ start)
     >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; false; }
   # One user signs in with a password, for the tests of wrong and missing passwords.
   printf 'local all tarnwick_password scram-sha-256\nlocal all all trust\n' >"$dir/data/pg_hba.conf"
-  "${as_server[@]}" "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-    -o "-k $dir -c listen_addresses='' -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=60" \
+  settings="-k $dir -c listen_addresses='' -c max_connections=60"
+  if [ "${TARNWICK_PG_DURABLE:-0}" != 1 ]; then
+    settings+=" -c fsync=off -c synchronous_commit=off -c full_page_writes=off"
+  fi
+  "${as_server[@]}" "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 -o "$settings" \
     start >/dev/null || { cat "$dir/server.log" >&2; false; }
   "${as_server[@]}" "$bindir/psql" -h "$dir" -U postgres -d postgres -q -v ON_ERROR_STOP=1 \
     -c "CREATE ROLE tarnwick_password LOGIN PASSWORD 'right-password'" -c "CREATE DATABASE tarnwick_tests" >/dev/null

@@ -65,6 +65,8 @@ public:
     const std::string& Target() const { return target_; }
     const std::string& Server() const { return server_; }
     const TempFolder& Folder() const { return folder_; }
+    // The application_name of the code under test's sessions on the server.
+    const std::string& SessionName() const { return name_; }
 
     // Runs statements; a failure fails the test.
     void Sql(const std::string& script) {

@@ -23,7 +23,10 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <libpq-fe.h>
+
 #include "app/command_ids.h"
+#include "data/plant_database.h"
 #include "database/database_choice.h"
 #include "database/database_progress.h"
 #include "database/plant_access.h"
@@ -181,12 +184,21 @@ private slots:
     void publishFollowsTheSolveAndSaysWhatWasWritten();
     void aServerThatNeverAnswersLeavesTheWindowFree();
     void aPasswordIsAskedForAndKeptForTheRunOnly();
+    void settingsRefuseWhatLibpqCannotReadAndKeepTheTimeLimit();
+    void aServerThatStopsAnsweringIsGivenUpAfterTheSetLimit();
 };
 
 void DatabaseTest::choiceIsStoredWithoutAnyPassword_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("password");  // null: none was typed
+    // As libpq reads them: a "?" in the password, a key percent-encoded.
+    QTest::newRow("question mark") << "postgresql://planner2:Qu?ery-77@127.0.0.1:55437/plant"
+                                   << "postgresql://planner2@127.0.0.1:55437/plant" << "Qu?ery-77";
+    QTest::newRow("encoded key") << "postgresql://planner@db/plant?%70assword=Se%63ret&sslmode=require"
+                                 << "postgresql://planner@db/plant?sslmode=require" << "Secret";
+    QTest::newRow("encoded key later") << "postgresql://planner@db/plant?sslmode=require&pass%77ord=s3cret"
+                                       << "postgresql://planner@db/plant?sslmode=require" << "s3cret";
     QTest::newRow("user and password") << "postgresql://planner:s%40cret@db:5433/plant"
                                        << "postgresql://planner@db:5433/plant" << "s@cret";
     QTest::newRow("no host") << "postgres://planner:pw@/plant?host=/run/pg" << "postgres://planner@/plant?host=/run/pg"
@@ -194,6 +206,8 @@ void DatabaseTest::choiceIsStoredWithoutAnyPassword_data() {
     QTest::newRow("parameter") << "postgresql:///plant?sslmode=require&password=pw&host=/s"
                                << "postgresql:///plant?sslmode=require&host=/s" << "pw";
     QTest::newRow("keyword form") << "host=db password='a b' dbname=plant" << "host=db dbname=plant" << "a b";
+    // What libpq cannot read is not kept at all: any of it may be the password.
+    QTest::newRow("not readable") << "postgresql://planner:Secret77@[::1/plant" << "" << QString();
     QTest::newRow("none") << "postgresql:///?service=plant" << "postgresql:///?service=plant" << QString();
 }
 
@@ -212,14 +226,12 @@ void DatabaseTest::choiceIsStoredWithoutAnyPassword() {
     QCOMPARE(back.postgresUri, stored);
     QCOMPARE(back.sqliteFile, QStringLiteral("/kept.sqlite"));
     // Nothing of the password is in the settings file.
-    if (!password.isNull()) {
-        QFile settings(platform::OpenSettings()->fileName());
-        QVERIFY(settings.open(QIODevice::ReadOnly));
-        const QByteArray text = settings.readAll();
-        QVERIFY(text.contains("kept.sqlite"));
-        QVERIFY(!text.contains(password.toUtf8()));
-        QVERIFY(!text.contains("cret"));
-    }
+    QFile settings(platform::OpenSettings()->fileName());
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    const QByteArray text = settings.readAll();
+    QVERIFY(text.contains("kept.sqlite"));
+    if (!password.isNull()) QVERIFY(!text.contains(password.toUtf8()));
+    QVERIFY(!text.contains("cret"));
 }
 
 void DatabaseTest::settingsDialogCreatesTestsAndKeepsTheChoice() {
@@ -582,6 +594,98 @@ void DatabaseTest::aPasswordIsAskedForAndKeptForTheRunOnly() {
     settings.seek(0);
     QVERIFY(!settings.readAll().contains("right-password"));
     ForgetSessionPassword(uri);
+}
+
+void DatabaseTest::settingsRefuseWhatLibpqCannotReadAndKeepTheTimeLimit() {
+    TestEnvironment env;
+    QStringList shown;
+    env.dialogAnswer = [&](QDialog& dialog) {
+        auto& d = static_cast<CDLGDatabaseSettings&>(dialog);
+        Press(d, CDLGDatabaseSettings::IDC_POSTGRESQL);
+        shown << d.ControlText(CDLGDatabaseSettings::IDC_TIMEOUT);
+        for (const auto& [uri, timeout] : std::vector<std::pair<QString, QString>>{
+                 {QStringLiteral("postgresql://planner:Secret77@[::1/plant"), QStringLiteral("60")},
+                 {QStringLiteral("plant.sqlite"), QStringLiteral("60")},
+                 {QStringLiteral("postgresql://planner@db/plant"), QStringLiteral("0")},
+                 {QStringLiteral("postgresql://planner@db/plant"), QStringLiteral("a minute")}}) {
+            Type(d, CDLGDatabaseSettings::IDC_POSTGRESQL_URI, uri);
+            Type(d, CDLGDatabaseSettings::IDC_TIMEOUT, timeout);
+            Press(d, platform::kIdOk);
+        }
+        shown << QString::number(d.isVisible());
+        Type(d, CDLGDatabaseSettings::IDC_POSTGRESQL_URI, QStringLiteral("host=db dbname=plant password=Qu?ery-77"));
+        Type(d, CDLGDatabaseSettings::IDC_TIMEOUT, QStringLiteral(" 5 "));
+        Press(d, platform::kIdOk);
+        return d.result();
+    };
+    CDLGDatabaseSettings dialog;
+    QCOMPARE(dialog.DoModal(), platform::kIdOk);
+    QCOMPARE(shown, (QStringList{QStringLiteral("60"), QStringLiteral("1")}));
+    QCOMPARE(env.messages.size(), 5);
+    QCOMPARE(env.messages[0], QStringLiteral("The PostgreSQL address is not valid: end of string reached when looking "
+                                             "for matching \"]\" in IPv6 host address in URI: \"...\"."));
+    QVERIFY2(env.messages[1].startsWith(QStringLiteral("This is not a PostgreSQL address")), qPrintable(env.messages[1]));
+    QCOMPARE(env.messages[2], CDLGDatabaseSettings::kBadTimeout);
+    QCOMPARE(env.messages[3], CDLGDatabaseSettings::kBadTimeout);
+    QCOMPARE(env.messages[4], CDLGDatabaseSettings::kPasswordTakenOut);
+    const DatabaseChoice stored = StoredDatabaseChoice();
+    QCOMPARE(stored.postgresUri, QStringLiteral("host=db dbname=plant"));
+    QCOMPARE(stored.timeoutSeconds, 5);
+    QCOMPARE(plant::CurrentTarget().timeoutSeconds, 5);
+    QCOMPARE(SessionPassword(stored.postgresUri), std::optional<QString>(QStringLiteral("Qu?ery-77")));
+    ForgetSessionPassword(stored.postgresUri);
+}
+
+void DatabaseTest::aServerThatStopsAnsweringIsGivenUpAfterTheSetLimit() {
+    const QString folder = PostgresFolder();
+    QVERIFY2(!folder.isEmpty(), "No PostgreSQL test server: run the test through ctest, whose fixture starts one "
+                                "(the package postgresql, which scripts/install-deps.sh installs).");
+    TestEnvironment env;
+    // The tables in a schema of their own, one of them held by another session: the
+    // server answers nothing about it while the hold lasts.
+    const std::string schema = "gui_" + std::to_string(QCoreApplication::applicationPid());
+    const std::string server = "host=" + folder.toStdString() + " user=postgres dbname=tarnwick_tests";
+    auto run = [](PGconn* conn, const std::string& sql) {
+        PGresult* result = PQexec(conn, sql.c_str());
+        const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+        PQclear(result);
+        return ok;
+    };
+    PGconn* admin = PQconnectdb(server.c_str());
+    QVERIFY(run(admin, "DROP SCHEMA IF EXISTS " + schema + " CASCADE; CREATE SCHEMA " + schema));
+    const QString uri = QStringLiteral("postgresql://postgres@/tarnwick_tests?host=%1&options=-csearch_path%3D%2")
+                            .arg(folder, QString::fromStdString(schema));
+    {
+        tarnwick::data::PlantDatabase db;
+        QVERIFY(db.Open(uri.toStdString()) && db.Init(false));
+    }
+    PGconn* holder = PQconnectdb((server + " options=-csearch_path=" + schema).c_str());
+    QVERIFY(run(holder, "BEGIN; LOCK TABLE production_limits IN ACCESS EXCLUSIVE MODE"));
+    StoreDatabaseChoice({DatabaseChoice::Kind::PostgreSQL, {}, uri, 30});
+
+    QString status;
+    qint64 tookMs = 0;
+    env.dialogAnswer = [&](QDialog& dialog) {
+        auto& d = static_cast<CDLGDatabaseSettings&>(dialog);
+        Type(d, CDLGDatabaseSettings::IDC_TIMEOUT, QStringLiteral("1"));
+        QElapsedTimer clock;
+        clock.start();
+        Press(d, CDLGDatabaseSettings::IDC_TEST_CONNECTION);
+        WaitFor([&] { return !d.Task().IsRunning(); }, 20000);
+        tookMs = clock.elapsed();
+        status = StatusOf(d.ProgressLine());
+        Press(d, platform::kIdCancel);
+        return d.result();
+    };
+    CDLGDatabaseSettings dialog;
+    dialog.DoModal();
+    run(holder, "COMMIT");
+    PQfinish(holder);
+    run(admin, "DROP SCHEMA " + schema + " CASCADE");
+    PQfinish(admin);
+    QCOMPARE(status, QStringLiteral("The server did not answer within 1 s."));
+    QVERIFY2(tookMs >= 900 && tookMs < 10000, qPrintable(QString::number(tookMs)));
+    QVERIFY(DatabaseTask::WaitForAllWork(15000));
 }
 
 QTEST_MAIN(DatabaseTest)

@@ -493,17 +493,25 @@ std::string NonFiniteNumber(const Plan& plan) {
 
 }  // namespace
 
-bool WriteWorkbook(const Plan& plan, TextView workbookPath, std::string* reason, const SafeFileOptions& options) {
+bool PrepareWorkbook(const Plan& plan, TextView workbookPath, Utf16FileWriter& file, std::string* reason,
+                     const SafeFileOptions& options) {
     // Refused before anything is written, so the previous workbook stays.
     if (const std::string number = NonFiniteNumber(plan); !number.empty()) {
         if (reason) *reason = number;
         return false;
     }
-    Utf16FileWriter file;
     if (file.Open(workbookPath, options)) {
         WorkbookComposer(plan, file).Write();
-        if (file.Commit()) return true;
+        if (file.Prepare()) return true;
     }
+    if (reason) *reason = file.Error();
+    return false;
+}
+
+bool WriteWorkbook(const Plan& plan, TextView workbookPath, std::string* reason, const SafeFileOptions& options) {
+    Utf16FileWriter file;
+    if (!PrepareWorkbook(plan, workbookPath, file, reason, options)) return false;
+    if (file.Commit()) return true;
     if (reason) *reason = file.Error();
     return false;
 }

@@ -36,5 +36,9 @@ SafeFileOptions WorkbookFileOptions(TextView planPath);
 //   names it, and nothing is written: a spreadsheet refuses "inf" in a Number cell.
 bool WriteWorkbook(const Plan& plan, TextView workbookPath, std::string* reason = nullptr,
                    const SafeFileOptions& options = {});
+// The same in two steps, as PreparePlanFile: `file` holds the written workbook until
+// file.Commit() puts it in place.
+bool PrepareWorkbook(const Plan& plan, TextView workbookPath, Utf16FileWriter& file, std::string* reason = nullptr,
+                     const SafeFileOptions& options = {});
 
 }  // namespace tarnwick

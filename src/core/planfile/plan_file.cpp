@@ -671,20 +671,28 @@ bool PlanFileParser<Steps>::Parse() {
 
 }  // namespace
 
-bool WritePlanFile(const Plan& plan, TextView path, std::string* reason, const SafeFileOptions& options) {
+bool PreparePlanFile(const Plan& plan, TextView path, Utf16FileWriter& file, std::string* reason,
+                     const SafeFileOptions& options) {
     // A text that would not read back as it was is refused before anything is written.
     if (const auto uncarried = FindUncarriedText(plan)) {
         if (reason) *reason = DescribeUncarriedText(*uncarried);
         return false;
     }
-    Utf16FileWriter file;
     bool ok = file.Open(path, options);
     if (ok) {
         PlanFileComposer(file).Write(plan);
-        ok = file.Commit();
+        ok = file.Prepare();
     }
     if (!ok && reason) *reason = file.Error();
     return ok;
+}
+
+bool WritePlanFile(const Plan& plan, TextView path, std::string* reason, const SafeFileOptions& options) {
+    Utf16FileWriter file;
+    if (!PreparePlanFile(plan, path, file, reason, options)) return false;
+    if (file.Commit()) return true;
+    if (reason) *reason = file.Error();
+    return false;
 }
 
 Text PlanNameForPath(TextView path) {

@@ -18,6 +18,11 @@ enum class ReadOutcome { Read, NotOpened, NotParsed };
 // receives the reason: the system's, or which text cannot be carried.
 bool WritePlanFile(const Plan& plan, TextView path, std::string* reason = nullptr,
                    const SafeFileOptions& options = {});
+// The same in two steps, for a plan file replaced together with another file: opens
+// `file` at `path` and writes the plan out to its temporary (Utf16FileWriter::Prepare);
+// file.Commit() then puts it in place, and destroying `file` before discards it.
+bool PreparePlanFile(const Plan& plan, TextView path, Utf16FileWriter& file, std::string* reason = nullptr,
+                     const SafeFileOptions& options = {});
 
 // Replaces the content of `plan` with the plan file at `path`; the plan is named
 // after the file. On NotParsed the plan keeps what was read before the failing line.

@@ -125,22 +125,30 @@ bool SafeFileWriter::Write(const void* data, size_t size) {
     return true;
 }
 
-bool SafeFileWriter::Commit() {
+bool SafeFileWriter::Prepare() {
+    if (prepared_) return true;
     if (fd_ < 0) return false;
-    if (direct_) {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0 || Fail(errno);
-    }
-    // The permissions of the file being replaced, which the umask may have narrowed
-    // at creation.
-    if (commitMode_ >= 0) (void)::fchmod(fd_, static_cast<mode_t>(commitMode_));
-    if (::fsync(fd_) != 0) return Fail(errno);
-    if (::close(fd_) != 0) {
-        fd_ = -1;
-        return Fail(errno);
-    }
+    const int fd = fd_;
     fd_ = -1;
+    if (!direct_) {
+        // The permissions of the file being replaced, which the umask may have
+        // narrowed at creation.
+        if (commitMode_ >= 0) (void)::fchmod(fd, static_cast<mode_t>(commitMode_));
+        if (::fsync(fd) != 0) {
+            const int err = errno;
+            ::close(fd);
+            return Fail(err);
+        }
+    }
+    if (::close(fd) != 0) return Fail(errno);
+    prepared_ = true;
+    return true;
+}
+
+bool SafeFileWriter::Commit() {
+    if (!Prepare()) return false;
+    prepared_ = false;
+    if (direct_) return true;
     if (::rename(temp_.c_str(), target_.c_str()) != 0) return Fail(errno);
     temp_.clear();
     const auto slash = target_.rfind('/');
@@ -154,6 +162,7 @@ bool SafeFileWriter::Commit() {
 }
 
 void SafeFileWriter::Abort() {
+    prepared_ = false;
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
@@ -246,12 +255,18 @@ void Utf16FileWriter::Write(TextView text) { Append(text.data(), text.size()); }
 
 void Utf16FileWriter::Write(std::string_view ascii) { Append(ascii.data(), ascii.size()); }
 
-bool Utf16FileWriter::Commit() {
+bool Utf16FileWriter::Prepare() {
     Flush();
-    if (!ok_) {
+    if (!ok_ || !file_.Prepare()) {
         file_.Abort();
+        ok_ = false;
         return false;
     }
+    return true;
+}
+
+bool Utf16FileWriter::Commit() {
+    if (!Prepare()) return false;
     ok_ = false;  // one Open, one Commit
     return file_.Commit();
 }

@@ -57,6 +57,10 @@ public:
 
     bool Open(TextView path, const SafeFileOptions& options = {});
     bool Write(const void* data, size_t size);
+    // Commit in two steps, for files that are replaced together: Prepare flushes,
+    // syncs and closes the temporary, so that what can fail for want of room fails
+    // there; Commit then only puts it in place. Commit alone does both.
+    bool Prepare();
     bool Commit();
     void Abort();
     // The system's reason for the first failure, such as "No space left on device".
@@ -67,6 +71,7 @@ private:
     std::string target_;
     std::string temp_;
     int fd_ = -1;
+    bool prepared_ = false;
     bool direct_ = false;  // a device or a pipe, written in place
     int commitMode_ = -1;  // the permissions set at Commit; -1 leaves those of creation
     std::string error_;
@@ -93,6 +98,8 @@ public:
     bool Open(TextView path, const SafeFileOptions& options = {});
     void Write(TextView text);
     void Write(std::string_view ascii);  // ASCII-only convenience for fixed markup
+    // As SafeFileWriter's: Prepare writes everything out, Commit puts it in place.
+    bool Prepare();
     bool Commit();
     const std::string& Error() const { return file_.Error(); }
 

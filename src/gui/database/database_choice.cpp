@@ -2,10 +2,8 @@
 #include "database/database_choice.h"
 
 #include <QHash>
-#include <QUrl>
-#include <QRegularExpression>
-#include <QStringList>
 
+#include "data/connection_string.h"
 #include "platform/settings.h"
 
 namespace {
@@ -14,8 +12,12 @@ const QString kSection = QStringLiteral("Database");
 const QString kKindEntry = QStringLiteral("Kind");
 const QString kSQLiteEntry = QStringLiteral("SQLiteFile");
 const QString kPostgresEntry = QStringLiteral("PostgreSQLUri");
+const QString kTimeoutEntry = QStringLiteral("TimeoutSeconds");
 const QString kSQLiteKind = QStringLiteral("sqlite");
 const QString kPostgresKind = QStringLiteral("postgresql");
+const QString kNotPostgres = QStringLiteral(
+    "This is not a PostgreSQL address: one begins with postgresql:// or gives libpq's settings, "
+    "such as host=dbhost dbname=plant.");
 
 QHash<QString, QString>& SessionPasswords() {
     static QHash<QString, QString> passwords;
@@ -41,6 +43,9 @@ DatabaseChoice StoredDatabaseChoice() {
     choice.sqliteFile = platform::GetProfileString(kSection, kSQLiteEntry);
     // A settings file edited by hand may still carry one.
     choice.postgresUri = UriWithoutPassword(platform::GetProfileString(kSection, kPostgresEntry));
+    bool number = false;
+    const int seconds = platform::GetProfileString(kSection, kTimeoutEntry).toInt(&number);
+    if (number && seconds >= 1 && seconds <= tarnwick::data::kLongestAnswerTimeoutSeconds) choice.timeoutSeconds = seconds;
     return choice;
 }
 
@@ -51,56 +56,19 @@ void StoreDatabaseChoice(const DatabaseChoice& choice) {
     platform::WriteProfileString(kSection, kKindEntry, kind);
     platform::WriteProfileString(kSection, kSQLiteEntry, choice.sqliteFile.trimmed());
     platform::WriteProfileString(kSection, kPostgresEntry, UriWithoutPassword(choice.postgresUri.trimmed()));
+    platform::WriteProfileString(kSection, kTimeoutEntry, QString::number(choice.timeoutSeconds));
 }
 
 QString UriWithoutPassword(const QString& uri, std::optional<QString>* password) {
-    // Parsed by hand: libpq takes URIs that QUrl refuses, such as "user:secret@/plant"
-    // with no host, and everything but the password must stay exactly as typed.
-    std::optional<QString> taken;
-    QString result = uri;
-    const bool isUri = uri.startsWith(QLatin1String("postgresql://")) || uri.startsWith(QLatin1String("postgres://"));
-    if (isUri) {
-        const qsizetype authorityStart = uri.indexOf(QLatin1String("://")) + 3;
-        qsizetype authorityEnd = uri.size();
-        for (QChar end : {u'/', u'?'}) {
-            const qsizetype at = uri.indexOf(end, authorityStart);
-            if (at >= 0 && at < authorityEnd) authorityEnd = at;
-        }
-        const qsizetype at = uri.lastIndexOf(u'@', authorityEnd - 1);
-        if (at >= authorityStart) {
-            const qsizetype colon = uri.indexOf(u':', authorityStart);
-            if (colon >= 0 && colon < at) {
-                taken = QUrl::fromPercentEncoding(uri.mid(colon + 1, at - colon - 1).toUtf8());
-                result = uri.left(colon) + uri.mid(at);
-            }
-        }
-        const qsizetype question = result.indexOf(u'?');
-        if (question >= 0) {
-            QStringList kept;
-            const QStringList items = result.mid(question + 1).split(u'&');
-            for (const QString& item : items) {
-                if (item.section(u'=', 0, 0) == QLatin1String("password")) {
-                    if (!taken) taken = QUrl::fromPercentEncoding(item.section(u'=', 1).toUtf8());
-                } else {
-                    kept.append(item);
-                }
-            }
-            if (kept.size() != items.size())
-                result = result.left(question) + (kept.isEmpty() ? QString() : u'?' + kept.join(u'&'));
-        }
-    } else {
-        // The keyword form: "host=db dbname=plant password='a b'".
-        static const QRegularExpression keyword(QStringLiteral(R"((^|\s)password\s*=\s*('(?:[^'\\]|\\.)*'|\S*))"));
-        const QRegularExpressionMatch match = keyword.match(uri);
-        if (match.hasMatch()) {
-            QString value = match.captured(2);
-            if (value.startsWith(u'\'')) value = value.mid(1, value.size() - 2).replace(QLatin1String("\\'"), QLatin1String("'"));
-            taken = value;
-            result = (uri.left(match.capturedStart(0)).trimmed() + u' ' + uri.mid(match.capturedEnd(0)).trimmed()).trimmed();
-        }
-    }
-    if (password) *password = taken;
-    return result;
+    const tarnwick::data::ConnectionString read = tarnwick::data::ReadConnectionString(uri.toStdString());
+    if (password) *password = read.password ? std::optional(QString::fromStdString(*read.password)) : std::nullopt;
+    return read.valid ? QString::fromStdString(read.withoutPassword) : QString();
+}
+
+QString PostgresAddressProblem(const QString& uri) {
+    const tarnwick::data::ConnectionString read = tarnwick::data::ReadConnectionString(uri.toStdString());
+    if (!read.postgres) return kNotPostgres;
+    return QString::fromStdString(read.error);
 }
 
 std::optional<QString> SessionPassword(const QString& target) {

@@ -31,6 +31,7 @@ void Fail(DatabaseAnswer& answer, const data::DbResult& result) {
 bool Open(data::PlantDatabase& database, const DatabaseTarget& target, DatabaseAnswer& answer, bool create = false) {
     data::OpenOptions options;
     options.create = create;
+    options.answerTimeoutSeconds = target.timeoutSeconds;
     if (target.hasPassword) options.password = target.password.toStdString();
     const data::DbResult opened = database.Open(target.target.toStdString(), options);
     if (!opened) Fail(answer, opened);
@@ -55,7 +56,9 @@ namespace plant {
 
 DatabaseTarget CurrentTarget() {
     DatabaseTarget target;
-    target.target = StoredDatabaseChoice().Target();
+    const DatabaseChoice choice = StoredDatabaseChoice();
+    target.target = choice.Target();
+    target.timeoutSeconds = choice.timeoutSeconds;
     if (const auto password = SessionPassword(target.target)) {
         target.password = *password;
         target.hasPassword = true;
@@ -144,6 +147,7 @@ RetrievedProduction RetrieveProduction(const DatabaseTarget& target, const QStri
     }
     answer.found = true;
     answer.hasLimits = details.hasLimits;
+    for (const std::string& warning : details.warnings) answer.warnings.append(FromUtf8(warning));
     answer.production = std::move(production);
     return answer;
 }

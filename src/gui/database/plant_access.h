@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "data/plant_database.h"
 #include "database/database_task.h"
 
 namespace tarnwick {
@@ -24,6 +25,7 @@ struct DatabaseTarget {
     QString target;
     QString password;
     bool hasPassword = false;
+    int timeoutSeconds = tarnwick::data::kDefaultAnswerTimeoutSeconds;  // the longest silence waited for
 };
 
 // What every answer carries: empty `failure` means it worked.
@@ -60,6 +62,7 @@ struct RetrievedProduction : DatabaseAnswer {
     std::shared_ptr<tarnwick::Production> production;  // with its ingredients
     bool found = false;
     bool hasLimits = false;  // minimum and maximum came from the period asked for
+    QStringList warnings;    // values the plan holds only rounded to two decimals
 };
 
 struct HistoryRow {

@@ -206,6 +206,10 @@ void CDLGAddProduction::RetrieveFromDatabase() {
                 platform::ShowMessage(failure);
                 return;
             }
+            if (!answer.warnings.isEmpty()) {
+                platform::ShowMessage(answer.warnings.join(u'\n'), platform::MessageIcon::Information);
+                if (!pendingProduction) return;
+            }
             tarnwick::Production& production = *pendingProduction;
             tarnwick::Production& retrieved = *answer.production;
             production.price = retrieved.price;

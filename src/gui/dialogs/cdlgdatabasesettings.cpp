@@ -16,7 +16,7 @@ using platform::kStatic;
 using Kind = DatabaseChoice::Kind;
 
 const platform::DialogTemplate kDatabaseSettingsTemplate{
-    CDLGDatabaseSettings::IDD, QStringLiteral("Database Settings"), 320, 200,
+    CDLGDatabaseSettings::IDD, QStringLiteral("Database Settings"), 320, 218,
     {
         {CDLGDatabaseSettings::IDC_NO_DATABASE, ControlKind::AutoRadioButton,
          QStringLiteral("No database: new plans and productions get demo data"), 7, 7, 306, 12},
@@ -33,13 +33,17 @@ const platform::DialogTemplate kDatabaseSettingsTemplate{
                         "~/.pgpass and service files, and where the server still wants one you are asked "
                         "once per run."),
          19, 107, 294, 26},
-        {CDLGDatabaseSettings::IDC_TEST_CONNECTION, ControlKind::PushButton, QStringLiteral("Test Connection"), 7, 138,
+        {kStatic, ControlKind::Label, QStringLiteral("Give up when the database does not answer within"), 7, 140,
+         170, 10},
+        {CDLGDatabaseSettings::IDC_TIMEOUT, ControlKind::Edit, QString(), 179, 138, 36, 14},
+        {kStatic, ControlKind::Label, QStringLiteral("seconds"), 219, 140, 60, 10},
+        {CDLGDatabaseSettings::IDC_TEST_CONNECTION, ControlKind::PushButton, QStringLiteral("Test Connection"), 7, 156,
          80, 14},
-        {platform::kIdOk, ControlKind::DefPushButton, QStringLiteral("OK"), 199, 180, 50, 14},
-        {platform::kIdCancel, ControlKind::PushButton, QStringLiteral("Cancel"), 263, 180, 50, 14},
+        {platform::kIdOk, ControlKind::DefPushButton, QStringLiteral("OK"), 199, 198, 50, 14},
+        {platform::kIdCancel, ControlKind::PushButton, QStringLiteral("Cancel"), 263, 198, 50, 14},
     }};
 
-constexpr int kProgressX = 7, kProgressY = 156, kProgressWidth = 306, kProgressHeight = 20;
+constexpr int kProgressX = 7, kProgressY = 174, kProgressWidth = 306, kProgressHeight = 20;
 
 const QString kTesting = QStringLiteral("Connecting to %1...");
 const QString kCreating = QStringLiteral("Creating %1 with demo data...");
@@ -51,6 +55,9 @@ const QString kDefaultDemoName = QStringLiteral("plant.sqlite");
 
 const QString CDLGDatabaseSettings::kNoFileChosen = QStringLiteral("Please choose an SQLite file.");
 const QString CDLGDatabaseSettings::kNoUriGiven = QStringLiteral("Please input the PostgreSQL URI.");
+const QString CDLGDatabaseSettings::kBadTimeout =
+    QStringLiteral("Please input how long to wait for the database: a whole number of seconds from 1 to %1.")
+        .arg(tarnwick::data::kLongestAnswerTimeoutSeconds);
 const QString CDLGDatabaseSettings::kPasswordTakenOut =
     QStringLiteral("The password was taken out of the URI: Tarnwick keeps it only until it ends, and stores "
                    "the URI without it.");
@@ -69,6 +76,7 @@ void CDLGDatabaseSettings::OnInitDialog() {
     const DatabaseChoice stored = StoredDatabaseChoice();
     SetControlText(IDC_SQLITE_FILE, QDir::toNativeSeparators(stored.sqliteFile));
     SetControlText(IDC_POSTGRESQL_URI, stored.postgresUri);
+    SetControlText(IDC_TIMEOUT, QString::number(stored.timeoutSeconds));
     const int checked = stored.kind == Kind::SQLite       ? IDC_SQLITE
                         : stored.kind == Kind::PostgreSQL ? IDC_POSTGRESQL
                                                           : IDC_NO_DATABASE;
@@ -82,6 +90,9 @@ DatabaseChoice CDLGDatabaseSettings::Choice() const {
     else if (IsChecked(IDC_POSTGRESQL)) choice.kind = Kind::PostgreSQL;
     choice.sqliteFile = QDir::fromNativeSeparators(ControlText(IDC_SQLITE_FILE).trimmed());
     choice.postgresUri = ControlText(IDC_POSTGRESQL_URI).trimmed();
+    bool number = false;
+    choice.timeoutSeconds = ControlText(IDC_TIMEOUT).trimmed().toInt(&number);
+    if (!number) choice.timeoutSeconds = 0;
     return choice;
 }
 
@@ -90,6 +101,7 @@ void CDLGDatabaseSettings::EnableForKind() {
     for (int id : {IDC_SQLITE_FILE, IDC_BROWSE, IDC_CREATE_DEMO}) EnableControl(id, kind == Kind::SQLite);
     EnableControl(IDC_POSTGRESQL_URI, kind == Kind::PostgreSQL);
     EnableControl(IDC_TEST_CONNECTION, kind != Kind::None);
+    EnableControl(IDC_TIMEOUT, kind != Kind::None);
 }
 
 void CDLGDatabaseSettings::OnCommand(int id) {
@@ -137,6 +149,7 @@ void CDLGDatabaseSettings::TestConnection() {
     std::optional<QString> typedPassword;
     target.target = choice.kind == Kind::PostgreSQL ? UriWithoutPassword(choice.postgresUri, &typedPassword)
                                                     : choice.sqliteFile;
+    target.timeoutSeconds = choice.timeoutSeconds;
     if (typedPassword) {
         target.password = *typedPassword;
         target.hasPassword = true;
@@ -158,6 +171,17 @@ bool CDLGDatabaseSettings::CheckEntries() {
     }
     if (choice.kind == Kind::PostgreSQL && choice.postgresUri.isEmpty()) {
         platform::ShowMessage(kNoUriGiven);
+        return false;
+    }
+    if (choice.kind == Kind::PostgreSQL) {
+        if (const QString problem = PostgresAddressProblem(choice.postgresUri); !problem.isEmpty()) {
+            platform::ShowMessage(problem);
+            return false;
+        }
+    }
+    if (choice.kind != Kind::None &&
+        (choice.timeoutSeconds < 1 || choice.timeoutSeconds > tarnwick::data::kLongestAnswerTimeoutSeconds)) {
+        platform::ShowMessage(kBadTimeout);
         return false;
     }
     return true;

@@ -2,9 +2,9 @@
 #pragma once
 // "Database Settings": which plant database New, Add Production, History Data and
 // Publish use. An SQLite file (Browse, or "Create with demo data" for a new one) or a
-// PostgreSQL URI; Test Connection says what the database holds or exactly what it
-// lacks. OK keeps the choice in the settings; a password typed into the URI is taken
-// out and kept for this run only.
+// PostgreSQL URI, and how long the database may stay silent; Test Connection says what
+// the database holds or exactly what it lacks. OK keeps the choice in the settings; a
+// password typed into the URI is taken out and kept for this run only.
 #include "database/database_choice.h"
 #include "database/database_task.h"
 #include "platform/template_dialog.h"
@@ -23,6 +23,7 @@ public:
     static constexpr int IDC_POSTGRESQL = 1045;
     static constexpr int IDC_POSTGRESQL_URI = 1046;
     static constexpr int IDC_TEST_CONNECTION = 1047;
+    static constexpr int IDC_TIMEOUT = 1048;
 
     explicit CDLGDatabaseSettings(QWidget* parent = nullptr);
 
@@ -35,6 +36,7 @@ public:
     static const QString kNoFileChosen;
     static const QString kNoUriGiven;
     static const QString kPasswordTakenOut;
+    static const QString kBadTimeout;
 
 protected:
     void OnInitDialog() override;
@@ -47,7 +49,8 @@ private:
     void Browse();
     void CreateDemo();
     void TestConnection();
-    // Says what is missing when the chosen kind has no file or URI; false then.
+    // Says what is missing or wrong when the chosen kind has no file or no URI libpq
+    // reads, or the time limit is no number of seconds; false then.
     bool CheckEntries();
 
     DatabaseTask task_;

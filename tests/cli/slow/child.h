@@ -6,12 +6,16 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include "temp_folder.h"
 
 namespace tarnwick::testing {
 
@@ -89,5 +93,22 @@ private:
     bool reaped_ = false;
     std::chrono::steady_clock::time_point started_;
 };
+
+// In a child process (it changes the process for good): a private mount namespace
+// with a small file system (tmpfs of `bytes`) at the folder `disk`. False when no
+// file system can be mounted here. What is left on it goes with the namespace.
+inline bool EnterSmallDisk(const std::string& disk, size_t bytes) {
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(uid == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    if (uid != 0) {
+        WriteBytes("/proc/self/setgroups", "deny");
+        WriteBytes("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+        WriteBytes("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    const std::string size = "size=" + std::to_string(bytes);
+    return ::mount("tarnwick-test", disk.c_str(), "tmpfs", 0, size.c_str()) == 0;
+}
 
 }  // namespace tarnwick::testing

@@ -5,9 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <sched.h>
 #include <string>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -223,18 +221,8 @@ namespace {
 // means no file system could be mounted here.
 int SaveOntoSmallDisk(const std::filesystem::path& folder, size_t bytes, const std::string& oldPlan,
                       const std::string& oldWorkbook) {
-    const uid_t uid = ::geteuid();
-    const gid_t gid = ::getegid();
-    if (::unshare(uid == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0) return 200;
-    if (uid != 0) {
-        WriteBytes("/proc/self/setgroups", "deny");
-        WriteBytes("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
-        WriteBytes("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
-    }
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 200;
     const std::string disk = (folder / "disk").string();
-    const std::string size = "size=" + std::to_string(bytes);
-    if (::mount("tarnwick-test", disk.c_str(), "tmpfs", 0, size.c_str()) != 0) return 200;
+    if (!EnterSmallDisk(disk, bytes)) return 200;
     WriteBytes(disk + "/out.tkw", oldPlan);
     WriteBytes(disk + "/out.xml", oldWorkbook);
     Child save(folder, {"resave", "big.tkw", "disk/out.tkw"}, (folder / ".out").string(), (folder / ".err").string());
