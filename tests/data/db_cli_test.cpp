@@ -240,10 +240,16 @@ TEST(DbCliSqlite, AFolderThatCannotBeWrittenIsNamed) {
                                                     std::filesystem::perms::others_exec);
     TempFolder output;
     std::filesystem::permissions(output.Path(), std::filesystem::perms::all);
+    // The build may sit in a folder nobody cannot enter (a clone in /root): nobody runs
+    // a copy of the program.
+    const std::string program = output.File("tarnwick-cli");
+    std::filesystem::copy_file(TARNWICK_CLI, program);
     Child init(output.Path(), {"db", "init", path}, output.File("out"), output.File("err"), [] {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(126);
-    });
+    }, program);
     const Finished f = init.Wait();
+    ASSERT_NE(f.status, 126) << "could not run the command as the user nobody (65534)";
+    ASSERT_NE(f.status, 127) << "the user nobody could not start " << program;
     EXPECT_EQ(f.status, 1);
     EXPECT_EQ(ReadBytes(output.File("err")), "The folder " + folder.Path().string() + " of the database file " + path +
                                                  " cannot be written: SQLite keeps a journal beside the file while it "

@@ -30,10 +30,12 @@ struct Finished {
 
 class Child {
 public:
-    // Starts tarnwick-cli with `args` in `folder`, standard output and error going to
-    // `out` and `err`; `prepare` runs in the child just before exec (limits, signals).
+    // Starts tarnwick-cli (or `program`) with `args` in `folder`, standard output and
+    // error going to `out` and `err`; `prepare` runs in the child just before exec
+    // (limits, signals, another user).
     Child(const std::string& folder, const std::vector<std::string>& args, const std::string& out,
-          const std::string& err, const std::function<void()>& prepare = {}) {
+          const std::string& err, const std::function<void()>& prepare = {},
+          const std::string& program = TARNWICK_CLI) {
         started_ = std::chrono::steady_clock::now();
         pid_ = ::fork();
         if (pid_ != 0) return;
@@ -41,10 +43,10 @@ public:
         const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 || ::chdir(folder.c_str()) != 0) ::_exit(127);
         if (prepare) prepare();
-        std::vector<char*> argv{const_cast<char*>(TARNWICK_CLI)};
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        ::execv(TARNWICK_CLI, argv.data());
+        ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
     Child(const Child&) = delete;
