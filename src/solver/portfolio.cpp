@@ -43,9 +43,10 @@ TreeSearch WorkerSearch(const SolveShared& shared, WorkerId worker, const Incumb
     return s;
 }
 
-// Puts the worker's last incumbent in its slot and ends it with `outcome`.
+// Puts the worker's last incumbent in its slot, even one it took from another (its
+// proof is of that plan), and ends it with `outcome`.
 void FinishWorker(TreeSearch& s, IncumbentStore::Outcome outcome) {
-    ShareIncumbent(s);
+    if (!s.bestPlan.empty()) s.shared->store->Offer(Slot(s.worker), s.bestPlan, s.bestPlanProfit, s.bestBy, s.bestAt);
     s.shared->store->Finish(Slot(s.worker), outcome);
 }
 
