@@ -246,8 +246,8 @@ Run SolveBuiltIn(const solver::PlanModel& model, double limit) {
 }
 
 #ifdef TARNWICK_GLPSOL
-Run SolveGlpsol(const std::string& lp, const std::filesystem::path& scratch) {
-    const std::string solution = (scratch / "glpsol.sol").string();
+Run SolveGlpsol(const std::string& lp) {
+    const std::string solution = lp + ".glpsol.sol";
     const std::string limit = std::to_string(static_cast<long>(std::ceil(Options().Longest())));
     const auto start = Clock::now();
     Run run;
@@ -449,7 +449,7 @@ std::vector<std::vector<AtLimit>> SolvePlan(const PlanJob& job, int cores, const
             continue;
         }
 #ifdef TARNWICK_GLPSOL
-        if (peer == kGlpsol) runs[peer] = SolveGlpsol(lp, scratch);
+        if (peer == kGlpsol) runs[peer] = SolveGlpsol(lp);
 #endif
 #ifdef TARNWICK_CBC
         if (peer == kCbc) runs[peer] = SolveCbc(lp, cores);
@@ -566,12 +566,23 @@ void RunAll(const std::vector<PlanJob>& jobs, int cores, const std::filesystem::
     std::map<size_t, std::vector<std::vector<AtLimit>>> standings;
     for (size_t g = 0; g < groups; ++g) {
         std::ifstream rows(scratch / ("group-" + std::to_string(g) + ".rows"));
-        size_t plan = 0, l = 0;
-        AtLimit a;
-        while (rows >> plan >> l >> a.ran >> a.hasPlan >> a.profit >> a.foundAt >> a.proved >> a.seconds >> a.slack) {
-            auto& standing = standings[plan];
+        // strtod, as NaN ("nan") stops a stream.
+        for (std::string line; std::getline(rows, line);) {
+            std::istringstream fields(line);
+            std::vector<double> v;
+            for (std::string f; fields >> f;) v.push_back(std::strtod(f.c_str(), nullptr));
+            if (v.size() != 9) continue;
+            AtLimit a;
+            a.ran = v[2] != 0;
+            a.hasPlan = v[3] != 0;
+            a.profit = v[4];
+            a.foundAt = v[5];
+            a.proved = v[6] != 0;
+            a.seconds = v[7];
+            a.slack = v[8];
+            auto& standing = standings[static_cast<size_t>(v[0])];
             standing.resize(Options().limits.size());
-            standing[l].push_back(a);
+            standing[static_cast<size_t>(v[1])].push_back(a);
         }
     }
     for (size_t i = 0; i < jobs.size(); ++i) {

@@ -226,6 +226,13 @@ SolveResult Solve(const PlanModel& model, const SolveOptions& options, CancelTok
             search.earlierNodes = mip->getNodeCount();
             search.leanUntil = search.leanProcessorSeconds = HUGE_VAL;
             search.cuts = true;
+            // Where no branch and cut dives beside it, this search dives itself once it
+            // runs long. On one core glpsol's better plans came earlier: its log shows
+            // every one found by its rounding heuristic from the first nodes of a
+            // best-bound search, where ours rounds within a tenth of its time; CBC's
+            // coefficient diving makes up for that. From the start it would double the
+            // time of plans proved within the first second.
+            search.diving = !portfolio.Has(WorkerId::BranchAndCut);
             // The first goes before the second takes its memory.
             mip.reset();
             mip = std::make_unique<CbcModel>(lp);

@@ -296,6 +296,10 @@ void Portfolio::StopAll(double waitSeconds) {
         p.process->Stop(std::max(0.0, std::chrono::duration<double>(until - Clock::now()).count()));
 }
 
+bool Portfolio::Has(WorkerId worker) const {
+    return std::any_of(planned_.begin(), planned_.end(), [worker](const Planned& p) { return p.worker->id == worker; });
+}
+
 int Portfolio::Started() const {
     return static_cast<int>(std::count_if(planned_.begin(), planned_.end(),
                                           [](const Planned& p) { return p.process->Started(); }));

@@ -41,8 +41,9 @@ public:
     void StartDue(const TreeSearch& from, double seconds);
     // Stops them all, with up to `waitSeconds` for their last plans.
     void StopAll(double waitSeconds);
-    // How many started.
+    // How many started; whether the worker is in the portfolio.
     int Started() const;
+    bool Has(WorkerId worker) const;
 
 private:
     struct Planned {
