@@ -17,7 +17,8 @@
 //   tarnwick_bench_binding [--cores 1,2,4] [--jobs N] [--time-limit 10,20,60]
 //                          [--sizes 100,200,500] [--seeds 1001-1010 | --tuning-seeds]
 //                          [--keep DIR] [--peers glpsol,cbc] [--peer-cache DIR]
-//                          [--each-limit] [--one-search] [--without WORKER,...] [--only-peers]
+//                          [--each-limit] [--one-search] [--without WORKER,...]
+//                          [--diving-turn SECONDS] [--only-peers]
 //
 // `--cores N` pins every solver to the same N cores, in turns (the cbc program with
 // `-threads N`, glpsol, which has one thread, on them too): the first N the bench is
@@ -32,7 +33,8 @@
 // `--peer-cache DIR` keeps the peers' outcomes there and reads them back on a later
 // run of the same plans, cores and longest limit, to measure changes of the built-in
 // solve alone (`--only-peers` fills it); a run for figures leaves it out.
-// `--without` leaves workers of the built-in solve out by name, to measure what each pays.
+// `--without` leaves workers of the built-in solve out by name, and `--diving-turn`
+// sets the large-neighbourhood search's (0 for none), to measure what each pays.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -108,6 +110,7 @@ struct Settings {
     bool onlyPeers = false;  // --only-peers fills the peer cache without the built-in solve
     bool secondSearch = true;  // --one-search: the built-in solve runs one worker process only
     std::string without;       // --without: workers of the built-in solve left out, by name
+    double divingTurn = NAN;   // --diving-turn: the large-neighbourhood search's, in seconds
     double Longest() const { return *std::max_element(limits.begin(), limits.end()); }
 };
 
@@ -226,6 +229,7 @@ Run SolveBuiltIn(const solver::PlanModel& model, double limit) {
     solver::SolveOptions options;
     options.timeLimitSeconds = limit;
     options.secondSearch = Options().secondSearch;
+    if (!std::isnan(Options().divingTurn)) options.search.divingTurnSeconds = Options().divingTurn;
     std::istringstream names(Options().without);
     for (std::string name; std::getline(names, name, ',');)
         if (!options.search.TurnOff(name)) std::fprintf(stderr, "no worker is called %s\n", name.c_str());
@@ -751,6 +755,8 @@ int main(int argc, char** argv) {
             settings.secondSearch = false;
         } else if (arg == "--without" && hasValue) {
             settings.without = argv[++i];
+        } else if (arg == "--diving-turn" && hasValue) {
+            settings.divingTurn = std::atof(argv[++i]);
         } else {
             bad = true;
         }
@@ -762,7 +768,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: %s [--cores 1,2,4] [--jobs N] [--time-limit 10,20,60] [--sizes 100,200,500]"
                      " [--seeds 1001-1010 | --tuning-seeds] [--keep DIR] [--peers glpsol,cbc] [--peer-cache DIR]"
-                     " [--each-limit] [--one-search] [--without WORKER,...] [--only-peers]\n",
+                     " [--each-limit] [--one-search] [--without WORKER,...] [--diving-turn SECONDS] [--only-peers]\n",
                      argv[0]);
         return 2;
     }

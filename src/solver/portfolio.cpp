@@ -21,12 +21,11 @@ namespace {
 constexpr int kBesideNice = 5;
 // The large-neighbourhood search's core neighbourhood is searched for
 // kFirstCoreSeconds, twice as long each time it ends in vain, the others for at most
-// kNeighbourhoodSeconds. After its first kDivingTurnAfter seconds it gives
-// kDivingTurnSeconds, once, to a depth-first search of the whole plan.
+// kNeighbourhoodSeconds. After its first kDivingTurnAfter seconds it gives its diving
+// turn (the parameters') once to a depth-first search of the whole plan.
 constexpr double kFirstCoreSeconds = 1.0;
 constexpr double kNeighbourhoodSeconds = 0.5;
 constexpr double kDivingTurnAfter = 1.0;
-constexpr double kDivingTurnSeconds = 3.0;
 
 int Slot(WorkerId worker) { return static_cast<int>(worker); }
 
@@ -78,7 +77,8 @@ void RunBranchAndCut(const SolveShared& shared, const IncumbentStore::Found& inc
 
 // CBC's search of the whole plan without cuts, deepest node first and down branch
 // first, from the incumbent, rounding its nodes, until the limit or `until` seconds
-// into the solve; its proof, if it ever has one, is not waited for.
+// into the solve; rounded, its deep nodes give plans that best bound first meets late
+// or never.
 TreeSearch DepthFirst(const SolveShared& shared, WorkerId worker, const IncumbentStore::Found& incumbent,
                       double until, bool strongBranching) {
     TreeSearch s = WorkerSearch(shared, worker, incumbent);
@@ -90,14 +90,6 @@ TreeSearch DepthFirst(const SolveShared& shared, WorkerId worker, const Incumben
     if (const double* solution = mip.bestSolution())
         KeepBest(s, WholeNumbers(solution, shared.model->productions.size()), worker);
     return s;
-}
-
-// Rounded, the deep nodes of a depth-first search give plans that best bound first
-// meets late or never.
-void RunDiving(const SolveShared& shared, const IncumbentStore::Found& incumbent) {
-    setpriority(PRIO_PROCESS, 0, kBesideNice);
-    TreeSearch s = DepthFirst(shared, WorkerId::Diving, incumbent, HUGE_VAL, true);
-    FinishWorker(s, IncumbentStore::Outcome::Stopped);
 }
 
 // CBC's own search, as the cbc program runs it: its default cuts, heuristics and
@@ -149,7 +141,8 @@ void RunNeighbourhoods(const SolveShared& shared, const IncumbentStore::Found& i
     IncumbentStore::Found best = incumbent;
     if (!PlanProfit(model, best.plan)) return;
     const Clock::time_point began = Clock::now();
-    bool divingTurn = true;
+    const double divingTurnSeconds = shared.options->search.divingTurnSeconds;
+    bool divingTurn = divingTurnSeconds > 0;
     double coreSeconds = kFirstCoreSeconds;
     auto take = [&](const std::vector<int>& plan, int by) {
         if (const std::optional<double> p = PlanProfit(model, plan); p && *p > best.profit + kProfitTolerance) {
@@ -167,7 +160,7 @@ void RunNeighbourhoods(const SolveShared& shared, const IncumbentStore::Found& i
         if (divingTurn && Since(began) >= kDivingTurnAfter) {
             divingTurn = false;
             const TreeSearch turn = DepthFirst(shared, WorkerId::Neighbourhoods, best,
-                                               Since(shared.start) + kDivingTurnSeconds, false);
+                                               Since(shared.start) + divingTurnSeconds, false);
             if (turn.bestPlanProfit > best.profit + kProfitTolerance) take(turn.bestPlan, turn.bestBy);
             continue;
         }
@@ -192,7 +185,6 @@ const Worker kWorkersBeside[] = {
     // Its diving turn copies the model.
     {WorkerId::Neighbourhoods, &SearchParameters::neighbourhoods, true, RunNeighbourhoods},
     {WorkerId::CbcDefault, &SearchParameters::cbcDefault, true, RunCbcDefault},
-    {WorkerId::Diving, &SearchParameters::diving, true, RunDiving},
 };
 
 }  // namespace
@@ -204,7 +196,6 @@ const char* WorkerName(WorkerId worker) {
     case WorkerId::BranchAndCut: return "branch and cut";
     case WorkerId::Neighbourhoods: return "large-neighbourhood search";
     case WorkerId::CbcDefault: return "CBC default search";
-    case WorkerId::Diving: return "diving";
     }
     return "";
 }

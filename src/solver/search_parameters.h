@@ -15,9 +15,8 @@ enum class WorkerId {
     BranchAndCut,       // a second tree search with cuts and diving from its start
     Neighbourhoods,     // large-neighbourhood search around the incumbent
     CbcDefault,         // CBC's own search with its default settings
-    Diving,             // a depth-first search of the whole plan
 };
-inline constexpr int kWorkers = 6;
+inline constexpr int kWorkers = 5;
 const char* WorkerName(WorkerId worker);
 
 // When a worker joins the solve: `startsAfter` seconds into it, where the solve may
@@ -42,7 +41,9 @@ struct SearchParameters {
     WorkerStart branchAndCut{0.5, 2};
     WorkerStart neighbourhoods{1.0, 3};
     WorkerStart cbcDefault{0.5, 4};
-    WorkerStart diving{1.0, 5};
+    // Seconds the large-neighbourhood search gives, once, to a depth-first search of
+    // the whole plan (a dive to many leaves), after its first second; 0 for none.
+    double divingTurnSeconds = 3.0;
     // What the workers in processes of their own may take together, by estimate: each
     // tree search copies the model into CBC's, at about `bytesPerEntry` for each entry
     // of the matrix (CBC's driver keeps a score of copies). On a large model the

@@ -92,7 +92,7 @@ TEST(SolveCli, ProgressAsJsonLines) {
             ASSERT_NE(by, std::string::npos) << lines[i];
             bool named = false;
             for (const char* worker : {"MIP start", "branch and bound", "branch and cut", "large-neighbourhood search",
-                                       "CBC default search", "diving"})
+                                       "CBC default search"})
                 named = named || lines[i].compare(by + head.size(), std::string(worker).size() + 1, worker + std::string("\"")) == 0;
             EXPECT_TRUE(named) << lines[i];
             const double line = std::stod(lines[i].substr(lines[i].find(':', 13) + 1));

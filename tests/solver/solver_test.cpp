@@ -108,8 +108,7 @@ void ExpectNoProcessLeftUnder() {
 
 // Every worker of the portfolio from the first event, on however many cores.
 void EveryWorkerAtOnce(SolveOptions& options) {
-    for (const WorkerId worker : {WorkerId::BranchAndCut, WorkerId::Neighbourhoods, WorkerId::CbcDefault,
-                                  WorkerId::Diving}) {
+    for (const WorkerId worker : {WorkerId::BranchAndCut, WorkerId::Neighbourhoods, WorkerId::CbcDefault}) {
         WorkerStart* start = options.search.Start(worker);
         ASSERT_TRUE(start);
         start->startsAfter = 0;
@@ -455,7 +454,7 @@ TEST(Solve, CancelStopsWithTheBestPlanFound) {
     canceller.join();
     ASSERT_EQ(cancelled.status, SolveStatus::StoppedWithPlan);
     ExpectConsistentPlan(model, cancelled);
-    EXPECT_EQ(cancelled.searches, 5);
+    EXPECT_EQ(cancelled.searches, 4);
     ExpectNoProcessLeftUnder();
 }
 
@@ -562,7 +561,7 @@ TEST(Solve, ATimeLimitBringsTheBestPlanAndABoundInTime) {
     EXPECT_LT(seconds, options.timeLimitSeconds + 1);
     ExpectConsistentPlan(model, result);
     EXPECT_GE(result.totalProfit, reported - 0.005);
-    EXPECT_EQ(result.searches, 5);
+    EXPECT_EQ(result.searches, 4);
     if (result.status == SolveStatus::StoppedWithPlan) {
         EXPECT_GE(result.bound, result.totalProfit);
         // The relaxation alone is far looser than any bound the search ends with.
@@ -586,7 +585,7 @@ TEST(Solve, ASecondSearchOnTheOtherCoreReachesTheSameOptimum) {
     const SolveResult one = Solve(model, alone);
     SolveOptions both;
     both.search.branchAndCut.startsAfter = 0;
-    for (const char* other : {"large-neighbourhood search", "CBC default search", "diving"})
+    for (const char* other : {"large-neighbourhood search", "CBC default search"})
         ASSERT_TRUE(both.search.TurnOff(other));
     const SolveResult two = Solve(model, both);
     ASSERT_EQ(one.status, SolveStatus::Optimal);
