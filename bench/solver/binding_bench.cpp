@@ -14,19 +14,27 @@
 // and by how much, the proofs, and the median ratio of the times to a proof; at the
 // end a table of it all. Optima that two solvers prove must agree.
 //
-//   tarnwick_bench_binding [--time-limit 10,20,60] [--sizes 100,200,500] [--seeds 1-10]
+//   tarnwick_bench_binding [--cores 1,2,4] [--jobs N] [--time-limit 10,20,60]
+//                          [--sizes 100,200,500] [--seeds 1001-1010 | --tuning-seeds]
 //                          [--keep DIR] [--peers glpsol,cbc] [--peer-cache DIR]
-//                          [--each-limit] [--one-search] [--no-neighbourhoods] [--no-depth-first]
-//                          [--no-default-search] [--only-peers]
-//                          [benchmark flags]
+//                          [--each-limit] [--one-search] [--without WORKER,...]
+//                          [--diving-turn SECONDS] [--only-peers]
+//
+// `--cores N` pins every solver to the same N cores, in turns (the cbc program with
+// `-threads N`, glpsol, which has one thread, on them too): the first N the bench is
+// given (run it under taskset). With `--jobs J` the cores given are cut into up to J
+// groups of N, each solving its share of the plans in a process of its own, so that
+// no two measured solves ever share a core. A list runs each count in turn.
 //
 // Seed s gives the plan of seed s + 1000 x size; seeds 1, 4, 7, ... give plans of wide
 // margins, 2, 5, 8, ... narrow ones, 3, 6, 9, ... margins tied to what a unit uses.
+// The search was tuned on seeds 1 to 22 (`--tuning-seeds`); the held-out seeds, 1001
+// on and the default, are for the figures only.
 // `--peer-cache DIR` keeps the peers' outcomes there and reads them back on a later
-// run of the same plans and longest limit, to measure changes of the built-in solve
-// alone (`--only-peers` fills it); a run for figures leaves it out.
-#include <benchmark/benchmark.h>
-
+// run of the same plans, cores and longest limit, to measure changes of the built-in
+// solve alone (`--only-peers` fills it); a run for figures leaves it out.
+// `--without` leaves workers of the built-in solve out by name, and `--diving-turn`
+// sets the large-neighbourhood search's (0 for none), to measure what each pays.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -39,6 +47,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <sched.h>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -56,19 +65,52 @@ extern char** environ;
 namespace tarnwick {
 namespace {
 
+// The seeds the search was tuned on (every run before the held-out set, and the
+// seeds 11 to 22 measured as "unseen" then): a change is measured on these first.
+// The figures come from the held-out seeds, from kFirstHeldOutSeed on, which no
+// tuning run uses; a constant is never fitted to them.
+constexpr uint32_t kLastTuningSeed = 22;
+constexpr uint32_t kFirstHeldOutSeed = 1001;
+
+std::vector<uint32_t> TuningSeeds() {
+    std::vector<uint32_t> seeds;
+    for (uint32_t s = 1; s <= kLastTuningSeed; ++s) seeds.push_back(s);
+    return seeds;
+}
+
+std::vector<uint32_t> HeldOutSeeds() {
+    std::vector<uint32_t> seeds;
+    for (uint32_t s = kFirstHeldOutSeed; s < kFirstHeldOutSeed + 10; ++s) seeds.push_back(s);
+    return seeds;
+}
+
+// "1-10,12" for a list of seeds.
+std::string SeedList(const std::vector<uint32_t>& seeds) {
+    std::string text;
+    for (size_t i = 0; i < seeds.size();) {
+        size_t j = i;
+        while (j + 1 < seeds.size() && seeds[j + 1] == seeds[j] + 1) ++j;
+        if (!text.empty()) text += ",";
+        text += std::to_string(seeds[i]) + (j > i ? "-" + std::to_string(seeds[j]) : std::string());
+        i = j + 1;
+    }
+    return text;
+}
+
 struct Settings {
     std::vector<double> limits{10, 20, 60};
     std::vector<int> sizes{100, 200, 500};
-    std::vector<uint32_t> seeds{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    std::vector<uint32_t> seeds = HeldOutSeeds();
+    std::vector<int> cores;  // each solver pinned to this many cores, in turn; empty: all held
+    int jobs = 1;            // groups of cores solving plans at the same time
     std::string keep;       // a folder to keep the LP files in, or empty
     std::string peerCache;  // a folder for the peers' outcomes, or empty
     std::string peers = "glpsol,cbc";
     bool eachLimit = false;
     bool onlyPeers = false;  // --only-peers fills the peer cache without the built-in solve
-    bool secondSearch = true;  // --one-search turns the built-in solve's second search off
-    bool neighbourhoods = true;  // --no-neighbourhoods turns its search of neighbourhoods off
-    bool depthFirst = true;      // --no-depth-first its depth-first search
-    bool defaultSearch = true;   // --no-default-search CBC's default search beside the second
+    bool secondSearch = true;  // --one-search: the built-in solve runs one worker process only
+    std::string without;       // --without: workers of the built-in solve left out, by name
+    double divingTurn = NAN;   // --diving-turn: the large-neighbourhood search's, in seconds
     double Longest() const { return *std::max_element(limits.begin(), limits.end()); }
 };
 
@@ -187,9 +229,10 @@ Run SolveBuiltIn(const solver::PlanModel& model, double limit) {
     solver::SolveOptions options;
     options.timeLimitSeconds = limit;
     options.secondSearch = Options().secondSearch;
-    if (!Options().neighbourhoods) options.neighbourhoodCores = std::numeric_limits<int>::max();
-    if (!Options().depthFirst) options.depthFirstCores = std::numeric_limits<int>::max();
-    if (!Options().defaultSearch) options.defaultSearchCores = std::numeric_limits<int>::max();
+    if (!std::isnan(Options().divingTurn)) options.search.divingTurnSeconds = Options().divingTurn;
+    std::istringstream names(Options().without);
+    for (std::string name; std::getline(names, name, ',');)
+        if (!options.search.TurnOff(name)) std::fprintf(stderr, "no worker is called %s\n", name.c_str());
     Run run;
     run.limit = limit;
     options.progress = [&run](const solver::SolveProgress& p) {
@@ -207,8 +250,8 @@ Run SolveBuiltIn(const solver::PlanModel& model, double limit) {
 }
 
 #ifdef TARNWICK_GLPSOL
-Run SolveGlpsol(const std::string& lp, const std::filesystem::path& scratch) {
-    const std::string solution = (scratch / "glpsol.sol").string();
+Run SolveGlpsol(const std::string& lp) {
+    const std::string solution = lp + ".glpsol.sol";
     const std::string limit = std::to_string(static_cast<long>(std::ceil(Options().Longest())));
     const auto start = Clock::now();
     Run run;
@@ -241,7 +284,9 @@ Run SolveGlpsol(const std::string& lp, const std::filesystem::path& scratch) {
 #endif
 
 #ifdef TARNWICK_CBC
-Run SolveCbc(const std::string& lp) {
+// With `threads` above 1, cbc searches on that many threads; its limit is on the
+// wall clock all the same, as every solver's here.
+Run SolveCbc(const std::string& lp, int threads) {
     char limit[32];
     std::snprintf(limit, sizeof limit, "%g", Options().Longest());
     const auto start = Clock::now();
@@ -250,7 +295,10 @@ Run SolveCbc(const std::string& lp) {
     std::optional<double> last;
     // The LP file maximises; cbc's log gives the negated profit of each plan to eight
     // significant digits, its summary the last one to the cent.
-    run.ran = RunReading({TARNWICK_CBC, lp, "-timeMode", "elapsed", "sec", limit, "solve"}, start,
+    std::vector<std::string> args{TARNWICK_CBC, lp, "-timeMode", "elapsed"};
+    if (threads > 1) args.insert(args.end(), {"-threads", std::to_string(threads)});
+    args.insert(args.end(), {"-sec", limit, "-solve"});
+    run.ran = RunReading(args, start,
                          [&](const std::string& line, double seconds) {
                              // cbc's output reaches the pipe in blocks: the line's own time
                              // counts, "(S seconds)", from cbc's start.
@@ -337,8 +385,8 @@ double Shortfall(const AtLimit& ours, const AtLimit& theirs) {
     return gap > std::max(ours.slack, theirs.slack) ? gap / std::fabs(theirs.profit) : 0;
 }
 
-// Every plan's standings: [limit][size][plan][solver].
-using Standings = std::map<double, std::map<int, std::vector<std::vector<AtLimit>>>>;
+// Every plan's standings: [cores][limit][size][plan][solver].
+using Standings = std::map<int, std::map<double, std::map<int, std::vector<std::vector<AtLimit>>>>>;
 
 Standings& All() {
     static Standings all;
@@ -358,121 +406,215 @@ std::string Describe(const AtLimit& a) {
     return text;
 }
 
-void BM_BindingPlans(benchmark::State& state, int size) {
+// Appends printf-style text.
+template <typename... Args>
+void Put(std::string& out, const char* format, Args... args) {
+    char text[512];
+    std::snprintf(text, sizeof text, format, args...);
+    out += text;
+}
+
+// One plan to solve: its size and bench seed.
+struct PlanJob {
+    int size = 0;
+    uint32_t seed = 0;
+};
+
+// Solves one plan with every solver in turns on the cores this process holds; its
+// report goes to `text`, its standings (per limit, per solver) are returned.
+std::vector<std::vector<AtLimit>> SolvePlan(const PlanJob& job, int cores, const std::filesystem::path& scratch,
+                                            std::string& text) {
     const Settings& settings = Options();
-    std::filesystem::path scratch =
-        settings.keep.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(settings.keep);
-    std::string pattern = (scratch / "tarnwick-binding-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        state.SkipWithError("no scratch folder");
-        return;
+    Plan plan;
+    const uint32_t seed = job.seed + static_cast<uint32_t>(job.size) * 1000u;
+    const auto margins = static_cast<testing::Margins>((job.seed + 2) % 3);
+    testing::GenerateBindingPlan(plan, job.size, seed, margins);
+    const solver::PlanModel model = solver::BuildModel(plan);
+    const std::string name = "binding-" + std::to_string(seed);
+    const std::string lp = (scratch / (name + ".lp")).string();
+    std::vector<std::vector<AtLimit>> standing(settings.limits.size(), std::vector<AtLimit>(kSolvers));
+    std::string reason;
+    if (!solver::WriteLpFile(model, FromUtf8(lp), &reason)) {
+        Put(text, "  %s: %s\n", name.c_str(), reason.c_str());
+        return standing;
     }
-    scratch = pattern;
-    double ourSeconds = 0;
-    for (auto _ : state) {
-        for (const uint32_t s : settings.seeds) {
-            Plan plan;
-            const uint32_t seed = s + static_cast<uint32_t>(size) * 1000u;
-            const auto margins = static_cast<testing::Margins>((s + 2) % 3);
-            testing::GenerateBindingPlan(plan, size, seed, margins);
-            const solver::PlanModel model = solver::BuildModel(plan);
-            const std::string name = "binding-" + std::to_string(seed);
-            const std::string lp = (scratch / (name + ".lp")).string();
-            std::string reason;
-            if (!solver::WriteLpFile(model, FromUtf8(lp), &reason)) {
-                state.SkipWithError(reason.c_str());
-                return;
-            }
-            std::vector<std::vector<AtLimit>> standing(settings.limits.size(), std::vector<AtLimit>(kSolvers));
-            std::vector<Run> runs(kSolvers);
-            if (settings.eachLimit && !settings.onlyPeers) {
-                for (size_t l = 0; l < settings.limits.size(); ++l) {
-                    const Run run = SolveBuiltIn(model, settings.limits[l]);
-                    ourSeconds += run.seconds;
-                    standing[l][kTarnwick] = Standing(run, settings.limits[l]);
-                }
-            } else if (!settings.onlyPeers) {
-                runs[kTarnwick] = SolveBuiltIn(model, settings.Longest());
-                ourSeconds += runs[kTarnwick].seconds;
-            }
-            for (int peer = kGlpsol; peer < kSolvers; ++peer) {
-                if (!Wanted(static_cast<Solver>(peer))) continue;
-                if (std::optional<Run> cached = ReadCache(name, static_cast<Solver>(peer))) {
-                    runs[peer] = *cached;
-                    continue;
-                }
+    std::vector<Run> runs(kSolvers);
+    if (settings.eachLimit && !settings.onlyPeers) {
+        for (size_t l = 0; l < settings.limits.size(); ++l)
+            standing[l][kTarnwick] = Standing(SolveBuiltIn(model, settings.limits[l]), settings.limits[l]);
+    } else if (!settings.onlyPeers) {
+        runs[kTarnwick] = SolveBuiltIn(model, settings.Longest());
+    }
+    for (int peer = kGlpsol; peer < kSolvers; ++peer) {
+        if (!Wanted(static_cast<Solver>(peer))) continue;
+        const std::string cached = name + (cores > 0 ? "." + std::to_string(cores) + "cores" : std::string());
+        if (std::optional<Run> run = ReadCache(cached, static_cast<Solver>(peer))) {
+            runs[peer] = *run;
+            continue;
+        }
 #ifdef TARNWICK_GLPSOL
-                if (peer == kGlpsol) runs[peer] = SolveGlpsol(lp, scratch);
+        if (peer == kGlpsol) runs[peer] = SolveGlpsol(lp);
 #endif
 #ifdef TARNWICK_CBC
-                if (peer == kCbc) runs[peer] = SolveCbc(lp);
+        if (peer == kCbc) runs[peer] = SolveCbc(lp, cores);
 #endif
-                WriteCache(name, static_cast<Solver>(peer), runs[peer]);
-            }
-            static const char* const kMargins[] = {"wide", "narrow", "tied"};
-            std::printf("  %d productions, seed %u (%s margins):\n", size, seed, kMargins[static_cast<int>(margins)]);
-            // Each better plan and when it was found, the last ten.
-            for (int s2 = 0; s2 < kSolvers; ++s2) {
-                if (!runs[s2].ran) continue;
-                std::printf("    %-8s found", kNames[s2]);
-                const size_t from = runs[s2].found.size() > 10 ? runs[s2].found.size() - 10 : 0;
-                if (from) std::printf(" (%zu more)", from);
-                for (size_t f = from; f < runs[s2].found.size(); ++f)
-                    std::printf(" %.2f@%.2fs", runs[s2].found[f].profit, runs[s2].found[f].seconds);
-                std::printf("\n");
-            }
-            for (size_t l = 0; l < settings.limits.size(); ++l) {
-                for (int s2 = 0; s2 < kSolvers; ++s2)
-                    if (!(s2 == kTarnwick && settings.eachLimit))
-                        standing[l][s2] = Standing(runs[s2], settings.limits[l]);
-                std::printf("    at %3g s:", settings.limits[l]);
-                for (int s2 = 0; s2 < kSolvers; ++s2)
-                    std::printf("  %s %s%s", kNames[s2], Describe(standing[l][s2]).c_str(),
-                                s2 + 1 < kSolvers ? ";" : "");
-                std::printf("\n");
-                const std::vector<AtLimit>& row = standing[l];
-                for (int a = 0; a < kSolvers; ++a)
-                    for (int b = a + 1; b < kSolvers; ++b)
-                        if (row[a].proved && row[b].proved &&
-                            std::fabs(row[a].profit - row[b].profit) > std::max(row[a].slack, row[b].slack))
-                            std::printf("    OPTIMA DIFFER: %s %.2f, %s %.2f\n", kNames[a], row[a].profit, kNames[b],
-                                        row[b].profit);
-                for (int peer = kGlpsol; peer < kSolvers; ++peer)
-                    if (row[peer].proved && row[kTarnwick].hasPlan &&
-                        row[kTarnwick].profit >
-                            row[peer].profit + std::max(row[peer].slack, 1e-6 * std::fabs(row[peer].profit)))
-                        std::printf("    PLAN ABOVE THE OPTIMUM: %.2f, %s proved %.2f\n", row[kTarnwick].profit,
-                                    kNames[peer], row[peer].profit);
-                All()[settings.limits[l]][size].push_back(row);
-            }
-            // Our bound below an optimum a peer proved would be a fault.
-            const Run& ours = runs[kTarnwick];
-            for (int peer = kGlpsol; peer < kSolvers; ++peer)
-                if (!settings.eachLimit && std::isnan(ours.proofSeconds) && std::isfinite(ours.bound) &&
-                    !std::isnan(runs[peer].proofSeconds) && !runs[peer].found.empty() &&
-                    ours.bound < runs[peer].found.back().profit - runs[peer].slack)
-                    std::printf("    BOUND BELOW THE OPTIMUM: %.2f, %s proved %.2f\n", ours.bound, kNames[peer],
-                                runs[peer].found.back().profit);
-            std::fflush(stdout);
+        WriteCache(cached, static_cast<Solver>(peer), runs[peer]);
+    }
+    static const char* const kMargins[] = {"wide", "narrow", "tied"};
+    Put(text, "  %d productions, seed %u (%s margins):\n", job.size, seed, kMargins[static_cast<int>(margins)]);
+    // Each better plan and when it was found, the last ten.
+    for (int s = 0; s < kSolvers; ++s) {
+        if (!runs[s].ran) continue;
+        Put(text, "    %-8s found", kNames[s]);
+        const size_t from = runs[s].found.size() > 10 ? runs[s].found.size() - 10 : 0;
+        if (from) Put(text, " (%zu more)", from);
+        for (size_t f = from; f < runs[s].found.size(); ++f)
+            Put(text, " %.2f@%.2fs", runs[s].found[f].profit, runs[s].found[f].seconds);
+        text += "\n";
+    }
+    for (size_t l = 0; l < settings.limits.size(); ++l) {
+        for (int s = 0; s < kSolvers; ++s)
+            if (!(s == kTarnwick && settings.eachLimit)) standing[l][s] = Standing(runs[s], settings.limits[l]);
+        Put(text, "    at %3g s:", settings.limits[l]);
+        for (int s = 0; s < kSolvers; ++s)
+            Put(text, "  %s %s%s", kNames[s], Describe(standing[l][s]).c_str(), s + 1 < kSolvers ? ";" : "");
+        text += "\n";
+        const std::vector<AtLimit>& row = standing[l];
+        for (int a = 0; a < kSolvers; ++a)
+            for (int b = a + 1; b < kSolvers; ++b)
+                if (row[a].proved && row[b].proved &&
+                    std::fabs(row[a].profit - row[b].profit) > std::max(row[a].slack, row[b].slack))
+                    Put(text, "    OPTIMA DIFFER: %s %.2f, %s %.2f\n", kNames[a], row[a].profit, kNames[b],
+                        row[b].profit);
+        for (int peer = kGlpsol; peer < kSolvers; ++peer)
+            if (row[peer].proved && row[kTarnwick].hasPlan &&
+                row[kTarnwick].profit > row[peer].profit + std::max(row[peer].slack, 1e-6 * std::fabs(row[peer].profit)))
+                Put(text, "    PLAN ABOVE THE OPTIMUM: %.2f, %s proved %.2f\n", row[kTarnwick].profit, kNames[peer],
+                    row[peer].profit);
+    }
+    // Our bound below an optimum a peer proved would be a fault.
+    const Run& ours = runs[kTarnwick];
+    for (int peer = kGlpsol; peer < kSolvers; ++peer)
+        if (!settings.eachLimit && std::isnan(ours.proofSeconds) && std::isfinite(ours.bound) &&
+            !std::isnan(runs[peer].proofSeconds) && !runs[peer].found.empty() &&
+            ours.bound < runs[peer].found.back().profit - runs[peer].slack)
+            Put(text, "    BOUND BELOW THE OPTIMUM: %.2f, %s proved %.2f\n", ours.bound, kNames[peer],
+                runs[peer].found.back().profit);
+    return standing;
+}
+
+// The cores this process may run on.
+std::vector<int> AllowedCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cores;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &set)) cores.push_back(c);
+    return cores;
+}
+
+void PinTo(const std::vector<int>& cores) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int c : cores) CPU_SET(c, &set);
+    if (sched_setaffinity(0, sizeof set, &set) != 0) std::perror("sched_setaffinity");
+}
+
+// Standings pass from a group's process to the bench's as lines of numbers.
+void WriteStanding(std::ostream& out, size_t plan, const std::vector<std::vector<AtLimit>>& standing) {
+    out.precision(17);
+    for (size_t l = 0; l < standing.size(); ++l)
+        for (const AtLimit& a : standing[l])
+            out << plan << ' ' << l << ' ' << a.ran << ' ' << a.hasPlan << ' ' << a.profit << ' ' << a.foundAt << ' '
+                << a.proved << ' ' << a.seconds << ' ' << a.slack << '\n';
+}
+
+// Solves every plan with each solver pinned to `cores` cores (all this process holds
+// when 0): the cores held are cut into groups of that many, up to `--jobs`, and each
+// group solves its share of the plans in a process of its own, so that no two
+// measured solves ever share a core.
+void RunAll(const std::vector<PlanJob>& jobs, int cores, const std::filesystem::path& scratch) {
+    const std::vector<int> allowed = AllowedCores();
+    const int each = cores > 0 ? cores : static_cast<int>(allowed.size());
+    if (each > static_cast<int>(allowed.size())) {
+        std::printf("%d cores asked for, %zu held: skipped\n", each, allowed.size());
+        return;
+    }
+    const size_t groups = std::max<size_t>(1, std::min<size_t>(Options().jobs, allowed.size() / size_t(each)));
+    std::printf("\n== %d core%s a solver (cbc with threads %d), %zu plan%s at a time\n", each, each > 1 ? "s" : "",
+                each, groups, groups > 1 ? "s" : "");
+    std::fflush(stdout);
+    std::vector<pid_t> children;
+    for (size_t g = 0; g < groups; ++g) {
+        const pid_t pid = fork();
+        if (pid < 0) std::abort();
+        if (pid > 0) {
+            children.push_back(pid);
+            continue;
+        }
+        PinTo({allowed.begin() + static_cast<long>(g * size_t(each)),
+               allowed.begin() + static_cast<long>((g + 1) * size_t(each))});
+        std::ofstream rows(scratch / ("group-" + std::to_string(g) + ".rows"));
+        for (size_t i = g; i < jobs.size(); i += groups) {
+            std::string text;
+            WriteStanding(rows, i, SolvePlan(jobs[i], cores, scratch, text));
+            std::ofstream(scratch / ("plan-" + std::to_string(i) + ".txt")) << text;
+        }
+        rows.close();
+        _exit(0);
+    }
+    for (pid_t pid : children)
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    std::map<size_t, std::vector<std::vector<AtLimit>>> standings;
+    for (size_t g = 0; g < groups; ++g) {
+        std::ifstream rows(scratch / ("group-" + std::to_string(g) + ".rows"));
+        // strtod, as NaN ("nan") stops a stream.
+        for (std::string line; std::getline(rows, line);) {
+            std::istringstream fields(line);
+            std::vector<double> v;
+            for (std::string f; fields >> f;) v.push_back(std::strtod(f.c_str(), nullptr));
+            if (v.size() != 9) continue;
+            AtLimit a;
+            a.ran = v[2] != 0;
+            a.hasPlan = v[3] != 0;
+            a.profit = v[4];
+            a.foundAt = v[5];
+            a.proved = v[6] != 0;
+            a.seconds = v[7];
+            a.slack = v[8];
+            auto& standing = standings[static_cast<size_t>(v[0])];
+            standing.resize(Options().limits.size());
+            standing[static_cast<size_t>(v[1])].push_back(a);
         }
     }
-    state.SetIterationTime(ourSeconds);
-    if (settings.keep.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(scratch, ignored);
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        std::ifstream text(scratch / ("plan-" + std::to_string(i) + ".txt"));
+        std::printf("%s", std::string(std::istreambuf_iterator<char>(text), {}).c_str());
+        const auto found = standings.find(i);
+        if (found == standings.end()) {
+            std::printf("  plan %zu: its process gave no standings\n", i);
+            continue;
+        }
+        for (size_t l = 0; l < found->second.size(); ++l)
+            if (found->second[l].size() == kSolvers)
+                All()[cores][Options().limits[l]][jobs[i].size].push_back(found->second[l]);
     }
+    std::fflush(stdout);
 }
 
 // Per limit and size: on how many plans each peer's plan was better and by how much,
 // the proofs, and the median times to a proof. A plan a peer proves and we do not
 // counts with our whole time at the limit.
-void PrintSummary() {
+void PrintSummary(int cores, const std::map<double, std::map<int, std::vector<std::vector<AtLimit>>>>& all) {
     if (Options().onlyPeers) return;
-    std::printf("\nPer limit and size, over %zu plans each:\n", Options().seeds.size());
+    std::printf("\nWith %d core%s a solver, per limit and size, over %zu plans each:\n", cores, cores == 1 ? "" : "s",
+                Options().seeds.size());
     std::printf("| Limit | Productions | Peer | Its plan better | By up to | It proved | We proved those | "
                 "Median time ratio | Median proof time: ours / its |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|\n");
-    for (const auto& [limit, sizes] : All())
+    for (const auto& [limit, sizes] : all)
         for (const auto& [size, rows] : sizes)
             for (int peer = kGlpsol; peer < kSolvers; ++peer) {
                 if (rows.empty() || !rows.front()[peer].ran) continue;
@@ -503,26 +645,51 @@ void PrintSummary() {
                 std::printf("| %g s | %d | %s | %d of %zu | %s | %d | %d | %s | %s |\n", limit, size, kNames[peer],
                             better, rows.size(), by, proved, weProved, ratio, times);
             }
-    // The median over the plans anyone proved of our time against the fastest peer's on each.
-    std::printf("\nMedian time to a proof on the plans anyone proved (the limit where not proved):\n");
-    for (const auto& [limit, sizes] : All())
-        for (const auto& [size, rows] : sizes) {
+    std::fflush(stdout);
+}
+
+// The goal, per core count and limit over every plan: plan-limits where any peer's plan
+// was better and by how much at most, the optima the peers proved and how many of those
+// we proved, and the median time to a proof over the plans anyone proved (the limit
+// where not proved), ours beside the fastest peer's on each.
+void PrintGoalTable() {
+    if (Options().onlyPeers || All().empty()) return;
+    std::printf("\n| Cores | Limit | Plans where a peer's plan beat ours | By up to | Optima a peer proved: we proved "
+                "| Optima we proved | Median time to a proof: ours / fastest peer's |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    for (const auto& [cores, limits] : All())
+        for (const auto& [limit, sizes] : limits) {
+            int plans = 0, beaten = 0, peerProved = 0, weProvedThose = 0, weProved = 0;
+            double worst = 0;
             std::vector<double> ours, fastest;
-            for (const auto& row : rows) {
-                double best = HUGE_VAL;
-                bool any = row[kTarnwick].proved;
-                for (int peer = kGlpsol; peer < kSolvers; ++peer)
-                    if (row[peer].ran) {
+            for (const auto& [size, rows] : sizes)
+                for (const auto& row : rows) {
+                    ++plans;
+                    double shortfall = 0, best = HUGE_VAL;
+                    bool anyPeerProved = false;
+                    for (int peer = kGlpsol; peer < kSolvers; ++peer) {
+                        if (!row[peer].ran) continue;
+                        shortfall = std::max(shortfall, Shortfall(row[kTarnwick], row[peer]));
                         best = std::min(best, row[peer].seconds);
-                        any = any || row[peer].proved;
+                        anyPeerProved = anyPeerProved || row[peer].proved;
                     }
-                if (!any || best == HUGE_VAL) continue;
-                ours.push_back(row[kTarnwick].seconds);
-                fastest.push_back(best);
-            }
-            if (ours.empty()) continue;
-            std::printf("  %g s, %d productions, %zu plans: ours %.2f s, the fastest peer's %.2f s\n", limit, size,
-                        ours.size(), Median(ours), Median(fastest));
+                    if (shortfall > 0) ++beaten;
+                    worst = std::max(worst, shortfall);
+                    if (row[kTarnwick].proved) ++weProved;
+                    if (anyPeerProved) {
+                        ++peerProved;
+                        if (row[kTarnwick].proved) ++weProvedThose;
+                    }
+                    if ((anyPeerProved || row[kTarnwick].proved) && best < HUGE_VAL) {
+                        ours.push_back(row[kTarnwick].seconds);
+                        fastest.push_back(best);
+                    }
+                }
+            char by[32] = "-", times[64] = "-";
+            if (beaten) std::snprintf(by, sizeof by, worst == HUGE_VAL ? "no plan" : "%.4f %%", 100 * worst);
+            if (!ours.empty()) std::snprintf(times, sizeof times, "%.2f s / %.2f s", Median(ours), Median(fastest));
+            std::printf("| %d | %g s | %d of %d | %s | %d: %d | %d | %s |\n", cores, limit, beaten, plans, by,
+                        peerProved, weProvedThose, weProved, times);
         }
     std::fflush(stdout);
 }
@@ -548,7 +715,6 @@ std::vector<double> ParseNumbers(const char* text) {
 int main(int argc, char** argv) {
     using namespace tarnwick;
     Settings& settings = Options();
-    std::vector<char*> rest{argv[0]};
     bool bad = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -564,6 +730,17 @@ int main(int argc, char** argv) {
                 bad = bad || s < 1 || s > 1e6;
                 settings.seeds.push_back(static_cast<uint32_t>(s));
             }
+        } else if (arg == "--tuning-seeds") {
+            settings.seeds = TuningSeeds();
+        } else if (arg == "--cores" && hasValue) {
+            settings.cores.clear();
+            for (double c : ParseNumbers(argv[++i])) {
+                bad = bad || c < 1 || c > 1024;
+                settings.cores.push_back(static_cast<int>(c));
+            }
+        } else if (arg == "--jobs" && hasValue) {
+            settings.jobs = std::atoi(argv[++i]);
+            bad = bad || settings.jobs < 1;
         } else if (arg == "--keep" && hasValue) {
             settings.keep = argv[++i];
         } else if (arg == "--peer-cache" && hasValue) {
@@ -576,14 +753,12 @@ int main(int argc, char** argv) {
             settings.eachLimit = true;
         } else if (arg == "--one-search") {
             settings.secondSearch = false;
-        } else if (arg == "--no-neighbourhoods") {
-            settings.neighbourhoods = false;
-        } else if (arg == "--no-depth-first") {
-            settings.depthFirst = false;
-        } else if (arg == "--no-default-search") {
-            settings.defaultSearch = false;
+        } else if (arg == "--without" && hasValue) {
+            settings.without = argv[++i];
+        } else if (arg == "--diving-turn" && hasValue) {
+            settings.divingTurn = std::atof(argv[++i]);
         } else {
-            rest.push_back(argv[i]);
+            bad = true;
         }
     }
     std::sort(settings.limits.begin(), settings.limits.end());
@@ -591,9 +766,9 @@ int main(int argc, char** argv) {
     if (bad || badSize || settings.limits.empty() || settings.limits.front() <= 0 || settings.seeds.empty() ||
         settings.sizes.empty()) {
         std::fprintf(stderr,
-                     "usage: %s [--time-limit 10,20,60] [--sizes 100,200,500] [--seeds 1-10] [--keep DIR]"
-                     " [--peers glpsol,cbc] [--peer-cache DIR] [--each-limit] [--one-search] [--no-neighbourhoods]"
-                     " [--no-depth-first] [--no-default-search] [--only-peers]\n",
+                     "usage: %s [--cores 1,2,4] [--jobs N] [--time-limit 10,20,60] [--sizes 100,200,500]"
+                     " [--seeds 1001-1010 | --tuning-seeds] [--keep DIR] [--peers glpsol,cbc] [--peer-cache DIR]"
+                     " [--each-limit] [--one-search] [--without WORKER,...] [--diving-turn SECONDS] [--only-peers]\n",
                      argv[0]);
         return 2;
     }
@@ -603,15 +778,30 @@ int main(int argc, char** argv) {
 #ifndef TARNWICK_CBC
     std::fprintf(stderr, "cbc (coinor-cbc) was not found when building; it is left out.\n");
 #endif
-    int restCount = static_cast<int>(rest.size());
-    benchmark::Initialize(&restCount, rest.data());
+    std::filesystem::path scratch =
+        settings.keep.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(settings.keep);
+    std::string pattern = (scratch / "tarnwick-binding-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        std::fprintf(stderr, "no scratch folder in %s\n", scratch.c_str());
+        return 1;
+    }
+    scratch = pattern;
+    const bool tuning = std::any_of(settings.seeds.begin(), settings.seeds.end(),
+                                    [](uint32_t s) { return s < kFirstHeldOutSeed; });
+    std::printf("Seeds %s (%s)\n", SeedList(settings.seeds).c_str(),
+                tuning ? "some tuned on: not for figures" : "held out from tuning");
+    std::vector<PlanJob> jobs;
     for (int size : settings.sizes)
-        benchmark::RegisterBenchmark(("BM_BindingPlans/" + std::to_string(size)).c_str(), BM_BindingPlans, size)
-            ->Unit(benchmark::kSecond)
-            ->UseManualTime()
-            ->Iterations(1);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    PrintSummary();
+        for (uint32_t seed : settings.seeds) jobs.push_back({size, seed});
+    const std::vector<int> coreCounts = settings.cores.empty() ? std::vector<int>{0} : settings.cores;
+    for (int cores : coreCounts) {
+        RunAll(jobs, cores, scratch);
+        if (All().count(cores)) PrintSummary(cores, All()[cores]);
+    }
+    PrintGoalTable();
+    if (settings.keep.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(scratch, ignored);
+    }
     return 0;
 }

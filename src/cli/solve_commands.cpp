@@ -2,12 +2,16 @@
 #include "solve_commands.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <limits>
+#include <optional>
+#include <pthread.h>
 #include <string>
+#include <thread>
 
 #include "export/result_csv.h"
 #include "rules/entry_rules.h"
@@ -25,7 +29,38 @@ using solver::SolveStatus;
 
 // Ctrl-C asks the search to stop and show the best plan found rather than losing it.
 solver::CancelToken interrupted;
-extern "C" void OnInterrupt(int) { interrupted.Cancel(); }
+
+// Turns SIGINT into a Cancel for as long as it lives. CLP installs a SIGINT handler of
+// its own while it solves a relaxation, which would swallow the signal there; so
+// SIGINT is blocked in this thread, in every thread started after it and in every
+// worker process forked, and one thread waits for it and cancels. Made before any
+// other thread starts.
+class InterruptToCancel {
+public:
+    InterruptToCancel() {
+        sigemptyset(&interrupt_);
+        sigaddset(&interrupt_, SIGINT);
+        pthread_sigmask(SIG_BLOCK, &interrupt_, &previous_);
+        waiter_ = std::thread([this] {
+            int signal = 0;
+            while (sigwait(&interrupt_, &signal) == 0 && !done_) interrupted.Cancel();
+        });
+    }
+    ~InterruptToCancel() {
+        done_ = true;
+        pthread_kill(waiter_.native_handle(), SIGINT);
+        waiter_.join();
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    InterruptToCancel(const InterruptToCancel&) = delete;
+    InterruptToCancel& operator=(const InterruptToCancel&) = delete;
+
+private:
+    sigset_t interrupt_{};
+    sigset_t previous_{};
+    std::atomic<bool> done_{false};
+    std::thread waiter_;
+};
 
 std::string Fixed(double value) { return FormatFixed2(value, 0); }
 
@@ -520,6 +555,17 @@ void PutProgressLine(const solver::SolveProgress& progress) {
     line += progress.hasPlan ? Shortest(progress.bestProfit) : "null";
     line += ", ";
     PutNumber(line, "bound", progress.bound);
+    // Which worker of the search found the plan, and when.
+    line += ", \"foundBy\": ";
+    if (progress.hasPlan && progress.foundBy) {
+        line += "{\"worker\": ";
+        PutJsonString(line, FromUtf8(progress.foundBy));
+        line += ", ";
+        PutNumber(line, "seconds", progress.foundAt);
+        line += "}";
+    } else {
+        line += "null";
+    }
     line += "}}\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
@@ -548,12 +594,16 @@ int Solve(const std::vector<std::string>& args) {
     if (jsonLines) solveOptions.progress = PutProgressLine;
     // Caught from before the plan is read, so that an early Ctrl-C (or another
     // program's Cancel) still ends with a result rather than a killed process.
-    void (*previous)(int) = std::signal(SIGINT, OnInterrupt);
-    Plan plan;
-    if (!LoadPlan(paths[0], plan)) return kExitFailure;
-    const solver::PlanModel model = solver::BuildModel(plan);
+    std::optional<InterruptToCancel> cancelOnInterrupt(std::in_place);
+    solver::PlanModel model;
+    {
+        // The model holds all the answer needs: the plan goes before the search takes its memory.
+        Plan plan;
+        if (!LoadPlan(paths[0], plan)) return kExitFailure;
+        model = solver::BuildModel(plan);
+    }
     const SolveResult result = solver::Solve(model, solveOptions, &interrupted);
-    std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
+    cancelOnInterrupt.reset();
 
     const std::string text = jsonLines ? OneLine(ResultJson(model, result))
                              : json    ? ResultJson(model, result)
@@ -819,7 +869,7 @@ int Sweep(const std::vector<std::string>& args) {
     }
     if (!WriteStandardOutput(head)) return kExitFailure;
 
-    void (*previous)(int) = std::signal(SIGINT, OnInterrupt);
+    std::optional<InterruptToCancel> cancelOnInterrupt(std::in_place);
     int worstExit = kExitOk;
     bool written = true;
     std::vector<int> lastMake;
@@ -847,7 +897,7 @@ int Sweep(const std::vector<std::string>& args) {
         }
         written = WriteStandardOutput(line);
     }
-    std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
+    cancelOnInterrupt.reset();
     if (!json && !csv && written)
         written = WriteStandardOutput("\n* the numbers to make differ from the step before.\n");
     return written ? worstExit : kExitFailure;
@@ -868,10 +918,10 @@ int SolveExitStatus(SolveStatus status) { return ExitStatus(status); }
 bool ParseSolveSeconds(const std::string& text, double& seconds) { return ParseSeconds(text, seconds); }
 
 SolveResult SolveAsSolveDoes(const Plan& plan, std::string& text) {
-    void (*previous)(int) = std::signal(SIGINT, OnInterrupt);
+    std::optional<InterruptToCancel> cancelOnInterrupt(std::in_place);
     const solver::PlanModel model = solver::BuildModel(plan);
     SolveResult result = solver::Solve(model, solver::SolveOptions(), &interrupted);
-    std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
+    cancelOnInterrupt.reset();
     text = ResultText(model, result);
     return result;
 }

@@ -11,6 +11,7 @@
 #include "solver/cbc_driver.h"
 #include "solver/relaxation.h"
 #include "solver/rounded_plan.h"
+#include "solver/search_parameters.h"
 
 namespace tarnwick::solver {
 
@@ -198,7 +199,7 @@ std::vector<int> NeighbourhoodSearch::Improve(const std::vector<int>& plan, Cloc
     if (!core) args.insert(args.end(), {"-maxNodes", std::to_string(kNodesEach)});
     args.insert(args.end(),
                 {"-seconds", std::to_string(static_cast<long long>(std::ceil(seconds))), "-solve", "-quit"});
-    RunCbcDriver(mip, args, [&] { mip.setCutoff(-(*profit - kept + 0.005)); });
+    RunCbcDriver(mip, args, [&] { mip.setCutoff(-(*profit - kept + kProfitTolerance)); });
     const bool searched = mip.status() == 0;
     const int nodes = mip.getNodeCount();
     lastSearched_ = searched;
@@ -213,7 +214,7 @@ std::vector<int> NeighbourhoodSearch::Improve(const std::vector<int>& plan, Cloc
     if (!best) return {};
     std::vector<int> better = WithFreed(plan, freed, best);
     const std::optional<double> now = PlanProfit(model_, better);
-    return now && *now > *profit + 0.005 ? better : std::vector<int>{};
+    return now && *now > *profit + kProfitTolerance ? better : std::vector<int>{};
 }
 
 }  // namespace tarnwick::solver

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "solver/plan_model.h"
+#include "solver/search_parameters.h"
 
 namespace tarnwick::solver {
 
@@ -26,36 +27,22 @@ struct SolveProgress {
     bool hasPlan = false;     // a plan that keeps every bound and material has been found
     double bestProfit = 0;    // its total profit, when hasPlan
     double bound = 0;         // no plan can earn more than this
+    // The worker of the portfolio that found that plan (WorkerName), and when, in
+    // seconds since Solve began; null when not known.
+    const char* foundBy = nullptr;
+    double foundAt = 0;
 };
 
+// What the planner asks of a solve. How the search runs is in `search`.
 struct SolveOptions {
     double timeLimitSeconds = 0;   // wall-clock; 0 for none
     long long nodeLimit = 0;       // 0 for none
     // Stop once the best plan is within this fraction of the bound (0.01 accepts a
     // plan within 1 %); 0 proves the optimum.
     double relativeGap = 0;
-    // On a machine with a second core, a search that has not ended after
-    // `secondSearchAfterSeconds` is joined by a second one, in a process of its own,
-    // and the answer is whichever proves first, or the better plan of the two. Off,
-    // one search runs.
+    // Off, the solve runs in one process: no worker joins its branch and bound.
     bool secondSearch = true;
-    double secondSearchAfterSeconds = 0.5;
-    // Where the machine has `neighbourhoodCores` cores or more, the second search is
-    // joined after `neighbourhoodsAfterSeconds` by a search of neighbourhoods of the
-    // best plan, in a third process at a lower priority, which gives a few seconds
-    // once to a depth-first search of the whole plan. On fewer, the two searches'
-    // proofs are worth more than its plans.
-    int neighbourhoodCores = 3;
-    double neighbourhoodsAfterSeconds = 1.0;
-    // Where it has `defaultSearchCores` or more, the second search is joined from its
-    // start by CBC's own search with its default settings, from no plan of ours, in a
-    // process of its own at the neighbourhoods' priority: the plans the cbc program
-    // finds, which our searches may miss, then reach the solve a little later.
-    int defaultSearchCores = 4;
-    // Where it has `depthFirstCores` or more, a depth-first search of the whole plan
-    // joins the neighbourhoods, in a process of its own at the same priority: rounded,
-    // its deep nodes give plans that best bound first meets late or never.
-    int depthFirstCores = 5;
+    SearchParameters search;
     // Called on the solving thread, at most about ten times a second and whenever a
     // better plan is found. Keep it short; it must not touch the plan.
     std::function<void(const SolveProgress&)> progress;
@@ -160,8 +147,8 @@ struct SolveResult {
     // Infeasible: every limit can hold with fractions of a unit, only not with whole numbers.
     bool wholeNumbersOnly = false;
     double seconds = 0;
-    long long nodes = 0;     // of both searches, when two ran
-    int searches = 1;        // 2 when a second search joined the first
+    long long nodes = 0;     // of every tree search
+    int searches = 1;        // the processes that searched: 1, and each worker that joined in one of its own
 };
 
 // Solves the model on the calling thread, which may be a worker: the model is the

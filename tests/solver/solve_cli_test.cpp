@@ -86,6 +86,19 @@ TEST(SolveCli, ProgressAsJsonLines) {
             EXPECT_TRUE(Contains(lines[i], "\"nodes\": ") && Contains(lines[i], "\"hasPlan\": ") &&
                         Contains(lines[i], "\"bestProfit\": ") && Contains(lines[i], "\"bound\": "))
                 << lines[i];
+            // Who found the plan, one of the workers, and when: no later than the line.
+            if (!Contains(lines[i], "\"hasPlan\": true")) continue;
+            const std::string head = ", \"foundBy\": {\"worker\": \"";
+            const size_t by = lines[i].find(head);
+            ASSERT_NE(by, std::string::npos) << lines[i];
+            bool named = false;
+            for (const char* worker : {"MIP start", "branch and bound", "branch and cut", "large-neighbourhood search",
+                                       "CBC default search"})
+                named = named || lines[i].compare(by + head.size(), std::string(worker).size() + 1, worker + std::string("\"")) == 0;
+            EXPECT_TRUE(named) << lines[i];
+            const double line = std::stod(lines[i].substr(lines[i].find(':', 13) + 1));
+            const double found = std::stod(lines[i].substr(lines[i].find("\"seconds\": ", by) + 11));
+            EXPECT_LE(found, line) << lines[i];
         }
         EXPECT_GE(lines.size(), c.leastLines);
         const std::string& result = lines.back();

@@ -18,7 +18,7 @@
 #include "scaled_plan.h"
 #include "solver/plan_solver.h"
 #include "solver/rounded_plan.h"
-#include "solver/search_process.h"
+#include "solver/worker_process.h"
 #include "text/number.h"
 
 using namespace tarnwick;
@@ -103,6 +103,16 @@ void ExpectNoProcessLeftUnder() {
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// Every worker of the portfolio from the first event, on however many cores.
+void EveryWorkerAtOnce(SolveOptions& options) {
+    for (const WorkerId worker : {WorkerId::BranchAndCut, WorkerId::Neighbourhoods, WorkerId::CbcDefault}) {
+        WorkerStart* start = options.search.Start(worker);
+        ASSERT_TRUE(start);
+        start->startsAfter = 0;
+        start->needsCores = 1;
     }
 }
 
@@ -437,20 +447,14 @@ TEST(Solve, CancelStopsWithTheBestPlanFound) {
         fromOutside.Cancel();
     });
     SolveOptions withSecond;
-    withSecond.secondSearchAfterSeconds = 0;
-    withSecond.neighbourhoodCores = 1;
-    withSecond.depthFirstCores = 1;
-    withSecond.defaultSearchCores = 1;
-    withSecond.neighbourhoodsAfterSeconds = 0;
+    EveryWorkerAtOnce(withSecond);
     withSecond.progress = [&](const SolveProgress&) { searching = true; };
     const SolveResult cancelled = Solve(model, withSecond, &fromOutside);
     returned = true;
     canceller.join();
     ASSERT_EQ(cancelled.status, SolveStatus::StoppedWithPlan);
     ExpectConsistentPlan(model, cancelled);
-    if (SearchProcess::HasSpareCore()) {
-        EXPECT_EQ(cancelled.searches, 2);
-    }
+    EXPECT_EQ(cancelled.searches, 4);
     ExpectNoProcessLeftUnder();
 }
 
@@ -545,11 +549,7 @@ TEST(Solve, ATimeLimitBringsTheBestPlanAndABoundInTime) {
     const PlanModel model = BuildModel(plan);
     SolveOptions options;
     options.timeLimitSeconds = 2;
-    options.secondSearchAfterSeconds = 0;  // its last plan is waited for, within the promise
-    options.neighbourhoodCores = 1;
-    options.depthFirstCores = 1;
-    options.defaultSearchCores = 1;
-    options.neighbourhoodsAfterSeconds = 0;
+    EveryWorkerAtOnce(options);  // their last plans are waited for, within the promise
     // Plans come from both searches, rounded nodes and exchanges: none reported is lost.
     double reported = -HUGE_VAL;
     options.progress = [&reported](const SolveProgress& p) {
@@ -561,9 +561,7 @@ TEST(Solve, ATimeLimitBringsTheBestPlanAndABoundInTime) {
     EXPECT_LT(seconds, options.timeLimitSeconds + 1);
     ExpectConsistentPlan(model, result);
     EXPECT_GE(result.totalProfit, reported - 0.005);
-    if (SearchProcess::HasSpareCore()) {
-        EXPECT_EQ(result.searches, 2);
-    }
+    EXPECT_EQ(result.searches, 4);
     if (result.status == SolveStatus::StoppedWithPlan) {
         EXPECT_GE(result.bound, result.totalProfit);
         // The relaxation alone is far looser than any bound the search ends with.
@@ -575,11 +573,9 @@ TEST(Solve, ATimeLimitBringsTheBestPlanAndABoundInTime) {
 }
 
 TEST(Solve, ASecondSearchOnTheOtherCoreReachesTheSameOptimum) {
-    if (!SearchProcess::HasSpareCore()) GTEST_SKIP() << "one core only: a second search never runs here";
-    // Materials that bind on 500 productions; the second search joins at once, so
-    // that it takes part however fast the machine proves the optimum. Where the solve
-    // runs past a second on a machine of four cores, the second search starts the
-    // neighbourhoods and the depth-first search too: no process of theirs may be left.
+    if (WorkerProcess::UsableCores() < 2) GTEST_SKIP() << "one core only: branch and cut never joins here";
+    // Materials that bind on 500 productions; branch and cut joins at once, so that it
+    // takes part however fast the machine proves the optimum: no process may be left.
     AdoptOrphans();
     Plan plan;
     GenerateBindingPlan(plan, 500, 500002);
@@ -588,7 +584,9 @@ TEST(Solve, ASecondSearchOnTheOtherCoreReachesTheSameOptimum) {
     alone.secondSearch = false;
     const SolveResult one = Solve(model, alone);
     SolveOptions both;
-    both.secondSearchAfterSeconds = 0;
+    both.search.branchAndCut.startsAfter = 0;
+    for (const char* other : {"large-neighbourhood search", "CBC default search"})
+        ASSERT_TRUE(both.search.TurnOff(other));
     const SolveResult two = Solve(model, both);
     ASSERT_EQ(one.status, SolveStatus::Optimal);
     ASSERT_EQ(two.status, SolveStatus::Optimal);
@@ -599,14 +597,10 @@ TEST(Solve, ASecondSearchOnTheOtherCoreReachesTheSameOptimum) {
     ExpectConsistentPlan(model, two);
     ExpectNoProcessLeftUnder();
 
-    // With the neighbourhoods and the depth-first search from the start too, on
-    // however many cores: their plans pass through both searches, and the proof
-    // still counts only the searches'.
-    SolveOptions all = both;
-    all.neighbourhoodCores = 1;
-    all.depthFirstCores = 1;
-    all.defaultSearchCores = 1;
-    all.neighbourhoodsAfterSeconds = 0;
+    // With every worker from the start, on however many cores: their plans pass
+    // through the store, and the proof is a tree search's.
+    SolveOptions all;
+    EveryWorkerAtOnce(all);
     const SolveResult four = Solve(model, all);
     ASSERT_EQ(four.status, SolveStatus::Optimal);
     EXPECT_EQ(four.totalProfit, one.totalProfit);
