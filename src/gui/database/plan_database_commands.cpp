@@ -23,14 +23,6 @@ bool CanPublish(const CTarnwickDoc* document) {
            !session->OutOfDate();
 }
 
-std::vector<PublishedRow> PublishedRows(const solve::Result& result) {
-    std::vector<PublishedRow> rows;
-    rows.reserve(result.productions.size());
-    for (const solve::ProductionResult& production : result.productions)
-        rows.push_back({production.id, production.numberToMake, production.numberToMake * production.unitProfit});
-    return rows;
-}
-
 bool Publish(CTarnwickDoc& document, QWidget* parent) {
     if (!CanPublish(&document)) return false;
     if (!StoredDatabaseChoice().IsSet()) {
@@ -40,7 +32,7 @@ bool Publish(CTarnwickDoc& document, QWidget* parent) {
     const solve::Result& result = PlanSolveSession::Find(document)->Result();
     // The plan's own period when it came from the database; this week's otherwise.
     const QDate period = document.databasePeriod.isValid() ? document.databasePeriod : QDate::currentDate();
-    CDLGPublish dialog(platform::ToQString(document.plan.name), period, PublishedRows(result), parent);
+    CDLGPublish dialog(platform::ToQString(document.plan.name), period, tarnwick::protocol::PublishedRows<QString>(result), parent);
     if (dialog.DoModal() != platform::kIdOk) return false;
     platform::ShowMessage(dialog.written, platform::MessageIcon::Information);
     return true;

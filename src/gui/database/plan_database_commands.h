@@ -7,9 +7,6 @@
 
 class CTarnwickDoc;
 class QWidget;
-namespace solve {
-struct Result;
-}
 
 namespace plan_database {
 
@@ -21,9 +18,6 @@ bool ShowDatabaseSettings(QWidget* parent);
 
 // A plan that was solved, has a plan to make, and was not changed since.
 bool CanPublish(const CTarnwickDoc* document);
-
-// The numbers to make of `result`, each production's share of the profit beside it.
-std::vector<PublishedRow> PublishedRows(const solve::Result& result);
 
 // Asks for the plan name and period, publishes the result the pane shows for
 // `document`, and says what was written. False when nothing was written.
