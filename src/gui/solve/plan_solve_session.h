@@ -6,13 +6,11 @@
 // that process. The session lives as long as its document; closing the document
 // ends a running solver process.
 #include <QObject>
-#include <QProcess>
-#include <memory>
 
 #include "solve/solve_answer.h"
+#include "solve/solver_child.h"
 
 class CTarnwickDoc;
-class QTemporaryDir;
 
 struct SolveLimits {
     double timeLimitSeconds = 0;  // 0 for none
@@ -56,17 +54,14 @@ signals:
 private:
     explicit PlanSolveSession(CTarnwickDoc& document);
     void OnPlanModified();
-    void ReadAnswer();
-    void OnProcessFinished(int exitCode, QProcess::ExitStatus exitStatus);
-    void OnProcessError(QProcess::ProcessError error);
+    void ReadAnswer(const QList<QByteArray>& lines);
+    void OnEnded(const SolverChild::End& end);
     void Finish(solve::Result result);
     void Fail(const QString& failure);
-    void EndProcess();
 
     CTarnwickDoc& document_;
     State state_ = State::NotSolved;
-    QProcess* process_ = nullptr;
-    std::unique_ptr<QTemporaryDir> handover_;
+    SolverChild child_;
     bool cancelRequested_ = false;
     solve::Progress progress_;
     solve::Result answer_;       // the result line of the running process, if it came
