@@ -5,18 +5,14 @@
 //
 // A marker and what the writer puts after it are string literals, so that every
 // length the reader skips is counted from the literal itself.
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "planfile/plan_file.h"
 #include "text/number.h"
 #include "text/text_file.h"
+#include "text/unit_scan.h"
 
 namespace tarnwick::plan_file_detail {
 
@@ -27,55 +23,30 @@ constexpr size_t Length(const char16_t (&)[N]) {
 }
 
 // The first `marker` in `line` at or after `from`, as TextView::find gives it. A plan
-// file has millions of lines to look through: candidates for the marker's first
-// unit are found eight units at a time, and the rest of a marker, whose length is
-// known when compiled, is compared in place.
+// file has millions of lines to look through: candidates for the marker's first unit
+// come from the scanner, and the rest of a marker, whose length is known when
+// compiled, is compared in place.
 template <size_t N>
 size_t FindMarker(TextView line, const char16_t (&marker)[N], size_t from = 0) {
     constexpr size_t size = N - 1;  // N counts the closing NUL
     static_assert(size > 0);
     if (size > line.size()) return TextView::npos;
     const size_t last = line.size() - size;  // the last place the marker can start
-    const auto matchesAt = [&](size_t i) {
-        for (size_t k = 1; k < size; ++k)
-            if (line[i + k] != marker[k]) return false;
-        return true;
-    };
-    size_t i = from;
-#if defined(__SSE2__)
-    const __m128i wanted = _mm_set1_epi16(static_cast<short>(marker[0]));
-    for (; i + 8 <= line.size() && i <= last; i += 8) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i));
-        // Two mask bits per unit; keep the low one of each pair.
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(block, wanted))) & 0x5555u;
-        while (mask) {
-            const size_t at = i + static_cast<size_t>(std::countr_zero(mask)) / 2;
-            if (at > last) return TextView::npos;
-            if (matchesAt(at)) return at;
-            mask &= mask - 1;
-        }
+    for (size_t i = from; i <= last; ++i) {
+        i += unit_scan::Find(line.data() + i, last + 1 - i, marker[0]);
+        if (i > last) break;
+        bool matches = true;
+        for (size_t k = 1; k < size && matches; ++k) matches = line[i + k] == marker[k];
+        if (matches) return i;
     }
-#endif
-    for (; i <= last; ++i)
-        if (line[i] == marker[0] && matchesAt(i)) return i;
     return TextView::npos;
 }
 
 // The first `unit` or line feed at or after `from`, or TextView::npos.
 inline size_t FindInLine(TextView text, size_t from, char16_t unit) {
-    size_t i = from;
-#if defined(__SSE2__)
-    const __m128i wanted = _mm_set1_epi16(static_cast<short>(unit)), feed = _mm_set1_epi16(0x0A);
-    for (; i + 8 <= text.size(); i += 8) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-        const unsigned mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(block, wanted), _mm_cmpeq_epi16(block, feed))));
-        if (mask) return i + static_cast<size_t>(std::countr_zero(mask)) / 2;
-    }
-#endif
-    for (; i < text.size(); ++i)
-        if (text[i] == unit || text[i] == u'\n') return i;
-    return TextView::npos;
+    if (from >= text.size()) return TextView::npos;
+    const size_t at = from + unit_scan::FindEither(text.data() + from, text.size() - from, unit, u'\n');
+    return at < text.size() ? at : TextView::npos;
 }
 
 // An amount exactly as the writer puts it ("%5.2f": spaces, an optional minus, digits,
