@@ -8,6 +8,7 @@
 #include "app/cmainframe.h"
 #include "app/command_ids.h"
 #include "app/user_guide.h"
+#include "dialogs/cdlgperiod.h"
 #include "doc/ctarnwickdoc.h"
 #include "doc/plan_file_guard.h"
 #include "doc/recovery_offer.h"
@@ -57,6 +58,7 @@ bool CTarnwickApp::InitInstance(const QStringList& arguments) {
         [this] {
             auto document = std::make_unique<CTarnwickDoc>();
             document->FileGuard().SetUnattended(m_unattended);
+            document->askNewPlan = [] { return CDLGPERIOD::Ask(); };
             return document;
         },
         [](platform::Document& document) { return new CChildFrame(static_cast<CTarnwickDoc&>(document)); });

@@ -92,6 +92,13 @@ void CDLGPERIOD::OnInitDialog() {
     ShowLinesArea(false);
 }
 
+std::optional<NewPlanSettings> CDLGPERIOD::Ask() {
+    CDLGPERIOD dialog;
+    if (dialog.DoModal() != platform::kIdOk) return std::nullopt;
+    return NewPlanSettings{dialog.planName,          dialog.startDateText, dialog.fromDatabase,
+                           std::move(dialog.loadedPlan), dialog.periodStart,   dialog.loadWarnings};
+}
+
 void CDLGPERIOD::ShowLinesArea(bool shown) {
     const platform::DialogBuilder units(Template());
     lines_->setGeometry(units.ToPixels(kLinesX, kLinesY, kLinesWidth, kLinesHeight));

@@ -100,7 +100,10 @@ CTarnwickView::CTarnwickView(CTarnwickDoc* document, QWidget* parent)
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(false);
-    if (document) document->RegisterListView(this);
+    if (document) {
+        document->RegisterListView(this);
+        connect(document, &CTarnwickDoc::planLoaded, this, [this] { platform::PostWindowMessage(this, WM_PLAN_LOADED); });
+    }
     // The edit is handled once the editor has closed, so that a refusal's message box
     // does not take the focus from an editor that is still committing.
     m_model.onCellEdited = [this](int row, int column, const QString& text) {
