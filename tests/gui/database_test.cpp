@@ -37,7 +37,7 @@
 #include "dialogs/cdlgpublish.h"
 #include "platform/settings.h"
 #include "platform/text_edge.h"
-#include "solve/plan_solve_session.h"
+#include "doc/plan_solve_session.h"
 #include "support/app_fixture.h"
 #include "views/tree_view_constants.h"
 

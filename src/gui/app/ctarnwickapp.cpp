@@ -15,7 +15,7 @@
 #include "doc/recovery_store.h"
 #include "platform/document_template.h"
 #include "platform/modal.h"
-#include "solve/solver_program.h"
+#include "process/solver_program.h"
 #include "views/cchildframe.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "doc/ctarnwickdoc.h"
 #include "platform/modal.h"
 #include "platform/text_edge.h"
-#include "solve/plan_solve_session.h"
+#include "doc/plan_solve_session.h"
 
 namespace plan_database {
 

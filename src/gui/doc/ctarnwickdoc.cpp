@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "doc/plan_file_guard.h"
+#include "doc/plan_solve_session.h"
 #include "doc/recovery_keeper.h"
 #include "export/workbook.h"
 #include "model/demo_plan.h"
@@ -80,8 +81,15 @@ void CTarnwickDoc::OnUndoStackMoved() {
 }
 
 CTarnwickDoc::~CTarnwickDoc() {
+    // The solver process ends before the plan it was handed goes.
+    solveSession_.reset();
     plan.materials.Clear();
     plan.productions.Clear();
+}
+
+PlanSolveSession& CTarnwickDoc::SolveSession() {
+    if (!solveSession_) solveSession_ = std::make_unique<PlanSolveSession>(*this);
+    return *solveSession_;
 }
 
 void CTarnwickDoc::RegisterTreeView(CLeftView* view) {

@@ -21,6 +21,7 @@
 class CLeftView;
 class CTarnwickView;
 class PlanFileGuard;
+class PlanSolveSession;
 class RecoveryKeeper;
 struct RecoveryEntry;
 
@@ -108,6 +109,9 @@ public:
 
     RecoveryKeeper& Recovery() const { return *recovery_; }
     PlanFileGuard& FileGuard() const { return *fileGuard_; }
+    // The plan's solve (Plan > Solve and its result), made on first use; none before.
+    PlanSolveSession& SolveSession();
+    PlanSolveSession* FindSolveSession() const { return solveSession_.get(); }
 
     // The document's messages, with %s for the path.
     static const QString kOpeningFailed;
@@ -144,4 +148,5 @@ private:
 
     RecoveryKeeper* recovery_;
     PlanFileGuard* fileGuard_;
+    std::unique_ptr<PlanSolveSession> solveSession_;
 };

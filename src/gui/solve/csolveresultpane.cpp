@@ -28,7 +28,7 @@
 #include "doc/ctarnwickdoc.h"
 #include "platform/frozen_columns.h"
 #include "platform/settings.h"
-#include "solve/plan_solve_session.h"
+#include "doc/plan_solve_session.h"
 #include "solve/result_csv.h"
 #include "solve/result_printout.h"
 #include "solve/solve_result_constants.h"

@@ -9,7 +9,7 @@
 #include "platform/modal.h"
 #include "solve/csolveresultpane.h"
 #include "solve/cwhatifdialog.h"
-#include "solve/plan_solve_session.h"
+#include "doc/plan_solve_session.h"
 #include "solve/solve_result_constants.h"
 
 SolveController::SolveController(CMainFrame& frame) : QObject(&frame), frame_(frame) {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "solve/solve_answer.h"
-#include "solve/solver_child.h"
+#include "process/solve_answer.h"
+#include "process/solver_child.h"
 
 namespace tarnwick {
 struct Plan;

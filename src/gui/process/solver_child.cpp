@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "solve/solver_child.h"
+#include "process/solver_child.h"
 
 #include <signal.h>
 
@@ -10,8 +10,8 @@
 #include "planfile/plan_file.h"
 #include "platform/text_edge.h"
 #include "protocol/answer.h"
-#include "solve/solve_result_constants.h"
-#include "solve/solver_program.h"
+#include "process/solver_texts.h"
+#include "process/solver_program.h"
 
 namespace {
 

@@ -1,26 +1,21 @@
 // SPDX-License-Identifier: MIT
-#include "solve/plan_solve_session.h"
+#include "doc/plan_solve_session.h"
 
 #include "doc/ctarnwickdoc.h"
 #include "planfile/plan_file.h"
 #include "platform/text_edge.h"
-#include "solve/solve_result_constants.h"
+#include "process/solver_texts.h"
 
-PlanSolveSession& PlanSolveSession::For(CTarnwickDoc& document) {
-    if (PlanSolveSession* existing = Find(document)) return *existing;
-    return *new PlanSolveSession(document);
-}
+PlanSolveSession& PlanSolveSession::For(CTarnwickDoc& document) { return document.SolveSession(); }
 
-PlanSolveSession* PlanSolveSession::Find(const CTarnwickDoc& document) {
-    return document.findChild<PlanSolveSession*>(QString(), Qt::FindDirectChildrenOnly);
-}
+PlanSolveSession* PlanSolveSession::Find(const CTarnwickDoc& document) { return document.FindSolveSession(); }
 
 SolveLimits& PlanSolveSession::Limits() {
     static SolveLimits limits;
     return limits;
 }
 
-PlanSolveSession::PlanSolveSession(CTarnwickDoc& document) : QObject(&document), document_(document) {
+PlanSolveSession::PlanSolveSession(CTarnwickDoc& document) : document_(document) {
     connect(&document_, &platform::Document::modifiedFlagSet, this, &PlanSolveSession::OnPlanModified);
     connect(&child_, &SolverChild::lines, this, &PlanSolveSession::ReadAnswer);
     connect(&child_, &SolverChild::ended, this, &PlanSolveSession::OnEnded);

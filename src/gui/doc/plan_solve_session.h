@@ -3,12 +3,12 @@
 // The Solve command's work for one plan document: hands the plan as it is now to a
 // `tarnwick-cli solve` process of its own, follows its progress, keeps the last
 // result and whether the plan has changed since. A fault in the solver ends only
-// that process. The session lives as long as its document; closing the document
-// ends a running solver process.
+// that process. The document owns its session (CTarnwickDoc::SolveSession), made on
+// first use; closing the document ends a running solver process.
 #include <QObject>
 
-#include "solve/solve_answer.h"
-#include "solve/solver_child.h"
+#include "process/solve_answer.h"
+#include "process/solver_child.h"
 
 class CTarnwickDoc;
 
@@ -26,6 +26,7 @@ public:
     // The session of `document` if it has one.
     static PlanSolveSession* Find(const CTarnwickDoc& document);
 
+    explicit PlanSolveSession(CTarnwickDoc& document);
     ~PlanSolveSession() override;
 
     // Solves the plan as it is now; false when this plan is solving already.
@@ -52,7 +53,6 @@ signals:
     void changed();
 
 private:
-    explicit PlanSolveSession(CTarnwickDoc& document);
     void OnPlanModified();
     void ReadAnswer(const QList<QByteArray>& lines);
     void OnEnded(const SolverChild::End& end);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "solve/solver_program.h"
+#include "process/solver_program.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "solve/solve_answer.h"
+#include "process/solve_answer.h"
 
 #include "protocol/answer_json.h"
 
