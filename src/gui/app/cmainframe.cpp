@@ -116,14 +116,8 @@ CMainFrame::CMainFrame(CTarnwickApp& app) : m_app(app) {
                   state.checkable = true;
                   state.checked = statusBar()->isVisible();
               });
-    OnCommand(ID_PLAN_SOLVE, [this] { m_solver->SolveActivePlan(); },
-              [this](platform::CommandState& state) { state.enabled = m_solver && m_solver->CanSolve(); });
-    OnCommand(ID_PLAN_WHAT_IF, [this] { m_solver->WhatIfActivePlan(); },
-              [this](platform::CommandState& state) { state.enabled = m_solver && m_solver->HasActivePlan(); });
-    OnCommand(ID_PLAN_DATABASE_SETTINGS, [this] { plan_database::ShowDatabaseSettings(this); });
-    OnCommand(ID_PLAN_PUBLISH, [this] {
-        if (CTarnwickDoc* document = ActiveDocument()) plan_database::Publish(*document, this);
-    }, [this](platform::CommandState& state) { state.enabled = plan_database::CanPublish(ActiveDocument()); });
+    // The features' own commands.
+    plan_database::RegisterCommands(*this, this, [this] { return ActiveDocument(); });
 }
 
 CMainFrame::~CMainFrame() {
@@ -162,7 +156,8 @@ bool CMainFrame::LoadFrame() {
     BuildMenuBar(IDR_MAINFRAME);
     BuildToolBar();
     BuildStatusBar();
-    m_solver = new SolveController(*this);
+    m_solver = new SolveController(*this, [this] { return ActiveDocument(); }, [this] { ScheduleUpdate(); });
+    m_solver->RegisterCommands(*this);
     QAction* solve = ActionFor(ID_PLAN_SOLVE);
     if (solve->text().isEmpty()) solve->setText(QStringLiteral("&Solve\tF5"));
     solve->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));

@@ -2,9 +2,10 @@
 #include "database/plan_database_commands.h"
 
 #include "database/database_choice.h"
-#include "dialogs/cdlgdatabasesettings.h"
-#include "dialogs/cdlgpublish.h"
+#include "database/cdlgdatabasesettings.h"
+#include "database/cdlgpublish.h"
 #include "doc/ctarnwickdoc.h"
+#include "platform/command_target.h"
 #include "platform/modal.h"
 #include "platform/text_edge.h"
 #include "doc/plan_solve_session.h"
@@ -36,6 +37,14 @@ bool Publish(CTarnwickDoc& document, QWidget* parent) {
     if (dialog.DoModal() != platform::kIdOk) return false;
     platform::ShowMessage(dialog.written, platform::MessageIcon::Information);
     return true;
+}
+
+void RegisterCommands(platform::CommandTarget& target, QWidget* parent,
+                      std::function<CTarnwickDoc*()> activeDocument) {
+    target.OnCommand(ID_PLAN_DATABASE_SETTINGS, [parent] { ShowDatabaseSettings(parent); });
+    target.OnCommand(ID_PLAN_PUBLISH, [parent, activeDocument] {
+        if (CTarnwickDoc* document = activeDocument()) Publish(*document, parent);
+    }, [activeDocument](platform::CommandState& state) { state.enabled = CanPublish(activeDocument()); });
 }
 
 }  // namespace plan_database

@@ -8,7 +8,7 @@
 
 #include "database/database_progress.h"
 #include "database/plant_access.h"
-#include "dialogs/cdlgdatabasesettings.h"
+#include "database/cdlgdatabasesettings.h"
 #include "model/plan.h"
 #include "platform/dialog_builder.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "dialogs/cdlgpublish.h"
+#include "database/cdlgpublish.h"
 
 #include <QDateEdit>
 #include <QLabel>

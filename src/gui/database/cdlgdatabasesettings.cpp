@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "dialogs/cdlgdatabasesettings.h"
+#include "database/cdlgdatabasesettings.h"
 
 #include <QDir>
 #include <QFileInfo>
