@@ -7,9 +7,6 @@
 
 namespace tarnwick::data {
 
-using detail::Connection;
-using detail::SqlValue;
-
 DbResult PlantDatabase::Init(bool demo, const Date& today) {
     Connection* c = nullptr;
     if (DbResult r = state_->Start(c); !r) return r;

@@ -14,6 +14,7 @@
 
 #include "connection.h"
 #include "data/plant_database.h"
+#include "row_checks.h"
 
 namespace tarnwick::data::detail {
 
@@ -62,5 +63,14 @@ DbResult InTransaction(Connection& c, bool write, Work work) {
 }  // namespace tarnwick::data::detail
 
 namespace tarnwick::data {
+
 struct PlantDatabase::State : detail::Session {};
+
+// The names every call's file uses.
+using detail::Connection;
+using detail::KeyPart;
+using detail::Row;
+using detail::RowReader;
+using detail::SqlValue;
+
 }  // namespace tarnwick::data

@@ -6,12 +6,6 @@
 
 namespace tarnwick::data {
 
-using detail::Connection;
-using detail::KeyPart;
-using detail::Row;
-using detail::RowReader;
-using detail::SqlValue;
-
 DbResult PlantDatabase::History(TextView productionId, const Date& from, const Date& to,
                                 std::vector<HistoryRow>& rows) {
     rows.clear();

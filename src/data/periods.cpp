@@ -9,12 +9,6 @@
 
 namespace tarnwick::data {
 
-using detail::Connection;
-using detail::KeyPart;
-using detail::Row;
-using detail::RowReader;
-using detail::SqlValue;
-
 namespace detail {
 
 DbResult FindPeriod(Connection& c, const Date& day, Date& periodStart) {

@@ -16,12 +16,6 @@
 
 namespace tarnwick::data {
 
-using detail::Connection;
-using detail::KeyPart;
-using detail::Row;
-using detail::RowReader;
-using detail::SqlValue;
-
 namespace {
 
 constexpr int64_t kProgressEvery = 65536;

@@ -8,10 +8,6 @@
 
 namespace tarnwick::data {
 
-using detail::Connection;
-using detail::Row;
-using detail::SqlValue;
-
 PlantDatabase::PlantDatabase() : state_(std::make_unique<State>()) {}
 PlantDatabase::~PlantDatabase() { Close(); }
 

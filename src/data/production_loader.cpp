@@ -10,12 +10,6 @@
 
 namespace tarnwick::data {
 
-using detail::Connection;
-using detail::KeyPart;
-using detail::Row;
-using detail::RowReader;
-using detail::SqlValue;
-
 namespace {
 
 void AddIngredientsInNameOrder(Production& production, std::vector<std::unique_ptr<Material>>& ingredients,

@@ -9,9 +9,6 @@
 
 namespace tarnwick::data {
 
-using detail::Connection;
-using detail::SqlValue;
-
 namespace {
 
 std::string UtcNow() {

@@ -11,11 +11,6 @@
 
 namespace tarnwick::data {
 
-using detail::Connection;
-using detail::Row;
-using detail::RowReader;
-using detail::SqlValue;
-
 namespace {
 
 // The columns of `table` that the database has (lower case); none when it lacks the table.

@@ -29,48 +29,26 @@ public:
     explicit PlanFileComposer(Utf16FileWriter& file) : file_(file) {}
 
     void Write(const Plan& plan) {
-        Put(line_, "<?xml version=\"1.0\" standalone=\"yes\" ?>\n");
-        Emit();
-        Put(line_, "<tarnwick name=\"");
-        line_ += plan.name;
-        Put(line_, "\">\n");
-        Emit();
-
-        Put(line_, "<material_list count=\"");
-        PutCount(line_, plan.materials.count);
-        Put(line_, "\">\n");
-        Emit();
+        Line("<?xml version=\"1.0\" standalone=\"yes\" ?>\n");
+        TextElement("<tarnwick name=\"", plan.name, "\">\n");
+        CountElement("<material_list count=\"", plan.materials.count, "\">\n");
         for (const Material* m = plan.materials.head; m; m = m->next) {
-            Put(line_, "  <material id=\"");
-            line_ += m->id;
-            Put(line_, "\">\n");
-            Emit();
+            TextElement("  <material id=\"", m->id, "\">\n");
             TextElement("    <name>", m->name, "</name>\n");
             AmountElement("    <price>", m->price, "</price>\n");
             AmountElement("    <amount>", m->available, "</amount>\n");
-            Put(line_, "  </material>\n");
-            Emit();
+            Line("  </material>\n");
         }
-        Put(line_, "</material_list>\n");
-        Emit();
-
-        Put(line_, "<production_list count=\"");
-        PutCount(line_, plan.productions.count);
-        Put(line_, "\">\n");
-        Emit();
+        Line("</material_list>\n");
+        CountElement("<production_list count=\"", plan.productions.count, "\">\n");
         for (const Production* p = plan.productions.head; p; p = p->next) WriteProduction(*p);
-        Put(line_, "</production_list>\n");
-        Emit();
-        Put(line_, "</tarnwick>");
-        Emit();
+        Line("</production_list>\n");
+        Line("</tarnwick>");
     }
 
 private:
     void WriteProduction(const Production& p) {
-        Put(line_, "  <production id=\"");
-        line_ += p.id;
-        Put(line_, "\">\n");
-        Emit();
+        TextElement("  <production id=\"", p.id, "\">\n");
         TextElement("    <name>", p.name, "</name>\n");
         AmountElement("    <price>", p.price, "</price>\n");
         AmountElement("    <cost>", p.cost, "</cost>\n");
@@ -80,24 +58,27 @@ private:
         PutCount(line_, p.maximum);
         Put(line_, "]</number>\n");
         Emit();
-        Put(line_, "    <ingredients count=\"");
-        PutCount(line_, p.ingredients.count);
-        Put(line_, "\">\n");
-        Emit();
+        CountElement("    <ingredients count=\"", p.ingredients.count, "\">\n");
         for (const Material* i = p.ingredients.head; i; i = i->next) {
-            Put(line_, "      <ingredient id=\"");
-            line_ += i->id;
-            Put(line_, "\">\n");
-            Emit();
+            TextElement("      <ingredient id=\"", i->id, "\">\n");
             TextElement("\t<name>", i->name, "</name>\n");
             AmountElement("        <amount>", i->amountPerUnit, "</amount>\n");
             AmountElement("        <price>", i->price, "</price>\n");
-            Put(line_, "      </ingredient>\n");
-            Emit();
+            Line("      </ingredient>\n");
         }
-        Put(line_, "    </ingredients>\n");
+        Line("    </ingredients>\n");
+        Line("  </production>\n");
+    }
+
+    void Line(std::string_view markup) {
+        Put(line_, markup);
         Emit();
-        Put(line_, "  </production>\n");
+    }
+
+    void CountElement(std::string_view open, long long count, std::string_view close) {
+        Put(line_, open);
+        PutCount(line_, count);
+        Put(line_, close);
         Emit();
     }
 
