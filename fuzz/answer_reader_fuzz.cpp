@@ -4,10 +4,12 @@
 // writer and the reader of the protocol agree on every text and number.
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "protocol/answer_json.h"
 
+using namespace tarnwick;
 using namespace tarnwick::protocol;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -19,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SolveAnswer again;
         if (ReadAnswerLine(written, progress, again) != LineKind::Result) std::abort();
         if (SolveAnswerJson(again, JsonLayout::Lines) != written) std::abort();
-        if (SolveAnswerJson(again, JsonLayout::OneLine).find('\n') + 1 != SolveAnswerJson(again, JsonLayout::OneLine).size())
-            std::abort();
+        const std::string oneLine = SolveAnswerJson(again, JsonLayout::OneLine);
+        if (oneLine.find('\n') + 1 != oneLine.size()) std::abort();
     }
     SweepHead head;
     SweepStep step;
