@@ -1,21 +1,23 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Makes the guide's pictures (docs/guide/*.png) again with the built programs, from the
-# demo plan, without a display. Run it after a build whenever a window changes, and
-# commit the pictures with the change:   scripts/make-pictures.sh   (BUILD_DIR to change
-# the build folder). Needs pdftoppm (poppler-utils) for the printed pages.
+# Makes every picture of the README and the documentation (docs/guide/*.png) again with
+# the built programs, from the demo plan and the demo database, without a display. Run
+# it after a build whenever a window changes, and commit the pictures with the change:
+#   scripts/make-pictures.sh   (BUILD_DIR to change the build folder)
+# Needs pdftoppm (poppler-utils) for the printed pages.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$here/build}
 gui=$build/src/gui/tarnwick
 cli=$build/src/cli/tarnwick-cli
+dialogs=$build/tests/gui/tarnwick_picture_driver
 out=$here/docs/guide
 
 fail() {
   echo "make-pictures: $*" >&2
   exit 1
 }
-[ -x "$gui" ] && [ -x "$cli" ] || fail "no built programs in $build (run scripts/build.sh first)"
+[ -x "$gui" ] && [ -x "$cli" ] && [ -x "$dialogs" ] || fail "no built programs in $build (run scripts/build.sh first)"
 command -v pdftoppm >/dev/null || fail "pdftoppm is missing: install poppler-utils"
 
 work=$(mktemp -d)
@@ -54,4 +56,6 @@ page() {
 page "$work/plan.pdf" 1 "$out/plan-print.png"
 "$gui" --export-pdf "$work/result.pdf" --solve
 page "$work/result.pdf" 1 "$out/result-print.png"
+# The plant database's dialogs, over the demo database.
+"$dialogs" "$out" "$work"
 ls -l "$out"

@@ -36,9 +36,9 @@
 #include "platform/text_edge.h"
 #include "scaled_plan.h"
 #include "solve/csolveresultpane.h"
-#include "solve/plan_solve_session.h"
+#include "doc/plan_solve_session.h"
 #include "solve/solve_controller.h"
-#include "solve/solver_program.h"
+#include "process/solver_program.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "command.h"
-#include "export/json_text.h"
 #include "export/workbook.h"
 #include "planfile/plan_file.h"
 #include "planfile/plan_lock.h"
@@ -120,8 +119,6 @@ bool MayWritePlanFiles(const std::string& out, const std::string& input) {
     WarnIfLocked(out);
     return true;
 }
-
-void PutJsonString(std::string& out, TextView text) { tarnwick::PutJsonString(out, text); }
 
 bool WriteStandardOutput(const std::string& text) {
     errno = 0;

@@ -5,12 +5,18 @@
 #include <vector>
 
 #include "model/plan.h"
+#include "protocol/answer.h"
 
 namespace tarnwick::cli {
 
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailure = 1;  // a file could not be read or written
-inline constexpr int kExitUsage = 2;    // the command line was wrong; the usage follows on standard error
+// The exit statuses are the solve protocol's (protocol/answer.h); on kExitUsage the
+// usage follows on standard error.
+using protocol::kExitFailure;
+using protocol::kExitInfeasible;
+using protocol::kExitOk;
+using protocol::kExitStoppedWithoutPlan;
+using protocol::kExitStoppedWithPlan;
+using protocol::kExitUsage;
 
 // One subcommand of tarnwick-cli. `run` gets the arguments after the command's name
 // and returns the exit status; on kExitUsage the dispatcher prints the usage.
@@ -55,9 +61,6 @@ bool WouldReplaceInput(const std::string& output, const std::string& input);
 // none): false, after saying so, when either would replace the input; a warning when
 // a live Tarnwick holds `out`.
 bool MayWritePlanFiles(const std::string& out, const std::string& input = {});
-
-// Appends `text` as a JSON string (UTF-8; lone surrogates as \u escapes).
-void PutJsonString(std::string& out, TextView text);
 
 // Writes `text` to standard output; a failure prints the system's reason and returns false.
 bool WriteStandardOutput(const std::string& text);

@@ -13,6 +13,7 @@
 #include "data/plant_database.h"
 #include "export/result_csv.h"
 #include "planfile/plan_file.h"
+#include "text/json.h"
 #include "text/number.h"
 #ifdef TARNWICK_HAVE_SOLVER
 #include "solve_commands.h"
@@ -77,12 +78,6 @@ void RemoveIfStill(const std::string& path, const CreatedFile& created) {
     if (created.made && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == created.device &&
         st.st_ino == created.inode)
         ::unlink(path.c_str());
-}
-
-std::string Number(double value) {
-    char buffer[40];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    return std::string(buffer, end);
 }
 
 int Init(const std::vector<std::string>& args) {
@@ -213,16 +208,18 @@ int History(const std::vector<std::string>& args) {
     if (DbResult r = db.History(id, from, to, rows); !r) return Failed(r);
     std::string out;
     if (json) {
-        out = "{\"production\": ";
-        PutJsonString(out, id);
-        out += ", \"history\": [";
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const data::HistoryRow& h = rows[i];
-            out += i ? ", " : "";
-            out += "{\"periodStart\": \"" + data::FormatIsoDate(h.periodStart) + "\", \"made\": " + Number(h.made) +
-                   ", \"price\": " + FormatShortest(h.price) + ", \"cost\": " + FormatShortest(h.cost) + "}";
-        }
-        out += "]}\n";
+        JsonWriter history;
+        history.BeginObject().String("production", id).Key("history").BeginArray();
+        for (const data::HistoryRow& h : rows)
+            history.BeginObject()
+                .Word("periodStart", data::FormatIsoDate(h.periodStart))
+                .Number("made", h.made)
+                .Key("price")
+                .Float(h.price)
+                .Key("cost")
+                .Float(h.cost)
+                .EndObject();
+        out = history.EndArray().EndObject().Finish();
     } else if (csv) {
         PutCsvRow(out, {"periodStart", "made", "price", "cost"});
         for (const data::HistoryRow& h : rows)
@@ -236,7 +233,7 @@ int History(const std::vector<std::string>& args) {
         for (const data::HistoryRow& h : rows) {
             char line[128];
             std::snprintf(line, sizeof line, "%-12s %9s %9s %9s\n", data::FormatIsoDate(h.periodStart).c_str(),
-                          Number(h.made).c_str(), FormatFixed2(h.price, 0).c_str(), FormatFixed2(h.cost, 0).c_str());
+                          FormatShortest(h.made).c_str(), FormatFixed2(h.price, 0).c_str(), FormatFixed2(h.cost, 0).c_str());
             out += line;
         }
     }
@@ -274,22 +271,22 @@ int Publish(const std::vector<std::string>& args) {
     data::Date period;
     if (DbResult r = db.PeriodFor(day, period); !r) return Failed(r);
     std::string solved;
-    const solver::SolveResult result = SolveAsSolveDoes(plan, solved);
-    if (!result.hasPlan) {
+    const protocol::SolveAnswer answer = SolveAsSolveDoes(plan, solved);
+    if (!answer.hasPlan) {
         std::fputs(solved.c_str(), stderr);
         Say("Nothing was published.");
-        return result.status == solver::SolveStatus::StoppedWithoutPlan ? kExitStoppedWithoutPlan : kExitInfeasible;
+        return answer.status == protocol::SolveStatus::StoppedWithoutPlan ? kExitStoppedWithoutPlan : kExitInfeasible;
     }
     std::vector<data::PublishedRow> rows;
-    for (const solver::ProductionResult& p : result.productions)
-        rows.push_back({p.id, p.numberToMake, p.numberToMake * p.unitProfit});
+    for (const protocol::PublishedRow& row : protocol::PublishedRows(answer))
+        rows.push_back({row.productionId, row.numberToMake, row.totalProfit});
     data::PublishReport report;
     if (DbResult r = db.Publish(plan.name, period, rows, report); !r) return Failed(r);
     std::string out = "Published plan \"" + ToUtf8(plan.name) + "\" for the period " +
                       data::FormatIsoDate(report.periodStart) + " at " + report.publishedAt + ": " +
                       std::to_string(report.rowsWritten) + " rows written, " + std::to_string(report.rowsReplaced) +
                       " earlier rows replaced.\n";
-    if (result.status == solver::SolveStatus::StoppedWithPlan)
+    if (answer.status == protocol::SolveStatus::StoppedWithPlan)
         out += "The search was stopped before it proved this plan the best; it is the best plan found.\n";
     size_t width = std::string_view("production_id").size();
     for (const data::PublishedRow& row : rows) width = std::max(width, ToUtf8(row.productionId).size());
@@ -304,7 +301,7 @@ int Publish(const std::vector<std::string>& args) {
         out += id + std::string(width - id.size(), ' ') + line;
     }
     if (!WriteStandardOutput(out)) return kExitFailure;
-    return result.status == solver::SolveStatus::StoppedWithPlan ? kExitStoppedWithPlan : kExitOk;
+    return answer.status == protocol::SolveStatus::StoppedWithPlan ? kExitStoppedWithPlan : kExitOk;
 #endif
 }
 

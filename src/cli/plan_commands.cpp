@@ -8,6 +8,7 @@
 #include "export/workbook.h"
 #include "model/demo_plan.h"
 #include "planfile/plan_file.h"
+#include "text/json.h"
 #include "text/number.h"
 
 namespace tarnwick::cli {
@@ -85,68 +86,28 @@ int Demo(const std::vector<std::string>& args) {
     return SavePlanAndWorkbook(plan, paths[0]) ? kExitOk : kExitFailure;
 }
 
-// The shortest text that reads back to the same float; JSON has no infinity, so a
-// value too large for a float (read from "1e39", say) is given as the string "inf".
-void PutNumber(std::string& out, float value) {
-    if (std::isfinite(value)) out += FormatShortest(value);
-    else out += '"' + FormatShortest(value) + '"';
-}
-
-void PutField(std::string& out, std::string_view key, TextView value) {
-    out += '"';
-    out += key;
-    out += "\": ";
-    PutJsonString(out, value);
-}
-
-void PutField(std::string& out, std::string_view key, float value) {
-    out += ", \"";
-    out += key;
-    out += "\": ";
-    PutNumber(out, value);
-}
-
 std::string PlanJson(const Plan& plan) {
-    std::string out = "{\n  ";
-    PutField(out, "name", plan.name);
-    out += ",\n  \"materials\": [";
+    JsonWriter json(JsonLayout::Lines);
+    json.BeginObject().String("name", plan.name).Key("materials").BeginArray();
     for (const Material* m = plan.materials.head; m; m = m->next) {
-        out += m == plan.materials.head ? "\n    {" : ",\n    {";
-        PutField(out, "id", m->id);
-        out += ", ";
-        PutField(out, "name", m->name);
-        PutField(out, "price", m->price);
-        PutField(out, "available", m->available);
-        PutField(out, "amountPerUnit", m->amountPerUnit);
-        out += '}';
+        json.BeginObject().String("id", m->id).String("name", m->name);
+        json.Key("price").Float(m->price).Key("available").Float(m->available);
+        json.Key("amountPerUnit").Float(m->amountPerUnit).EndObject();
     }
-    out += plan.materials.head ? "\n  ],\n  \"productions\": [" : "],\n  \"productions\": [";
+    json.EndArray().Key("productions").BeginArray();
     for (const Production* p = plan.productions.head; p; p = p->next) {
-        out += p == plan.productions.head ? "\n    {" : ",\n    {";
-        PutField(out, "id", p->id);
-        out += ", ";
-        PutField(out, "name", p->name);
-        out += ", ";
-        PutField(out, "label", p->label);
-        PutField(out, "cost", p->cost);
-        PutField(out, "price", p->price);
-        out += ", \"minimum\": " + std::to_string(p->minimum);
-        out += ", \"maximum\": " + std::to_string(p->maximum);
-        out += ", \"ingredients\": [";
+        json.BeginObject().String("id", p->id).String("name", p->name).String("label", p->label);
+        json.Key("cost").Float(p->cost).Key("price").Float(p->price);
+        json.Whole("minimum", p->minimum).Whole("maximum", p->maximum).Key("ingredients").BeginArray();
         for (const Material* i = p->ingredients.head; i; i = i->next) {
-            out += i == p->ingredients.head ? "\n      {" : ",\n      {";
-            PutField(out, "id", i->id);
-            out += ", ";
-            PutField(out, "name", i->name);
-            PutField(out, "amountPerUnit", i->amountPerUnit);
-            PutField(out, "price", i->price);
-            PutField(out, "available", i->available);
-            out += '}';
+            json.BeginObject().String("id", i->id).String("name", i->name);
+            json.Key("amountPerUnit").Float(i->amountPerUnit).Key("price").Float(i->price);
+            json.Key("available").Float(i->available).EndObject();
         }
-        out += p->ingredients.head ? "\n    ]}" : "]}";
+        json.EndArray().EndObject();
     }
-    out += plan.productions.head ? "\n  ]\n}\n" : "]\n}\n";
-    return out;
+    json.EndArray().EndObject();
+    return json.Finish();
 }
 
 int Dump(const std::vector<std::string>& args) {

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-#include <compare>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -8,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/date.h"
 #include "model/plan.h"
 
 // The plant database: the documented tables (see docs/database.md) in an SQLite file
@@ -20,23 +20,6 @@
 // it). Cancel() alone may be called from any other thread, at any time.
 
 namespace tarnwick::data {
-
-// A calendar day. `period_start` and the dates asked for are days.
-struct Date {
-    int year = 0;
-    int month = 0;  // 1..12
-    int day = 0;    // 1..31
-    auto operator<=>(const Date&) const = default;
-    bool Valid() const;
-};
-
-// "YYYY-MM-DD" (exactly that form, a real day) into `date`; false otherwise.
-bool ParseIsoDate(std::string_view text, Date& date);
-std::string FormatIsoDate(const Date& date);
-// `days` later (earlier when negative).
-Date AddDays(const Date& date, int days);
-// Today in the local time zone.
-Date Today();
 
 enum class DbCode {
     Ok,

@@ -15,6 +15,7 @@
 
 #include "connection.h"
 #include "data/connection_string.h"
+#include "text/number.h"
 
 namespace tarnwick::data::detail {
 
@@ -155,12 +156,7 @@ public:
             switch (p.type) {
             case SqlValue::Type::Null: continue;
             case SqlValue::Type::Text: texts[i] = p.text; break;
-            case SqlValue::Type::Real: {
-                char buffer[32];
-                const auto end = std::to_chars(buffer, buffer + sizeof buffer, p.real).ptr;
-                texts[i].assign(buffer, end);
-                break;
-            }
+            case SqlValue::Type::Real: texts[i] = FormatShortest(p.real); break;
             case SqlValue::Type::Integer: texts[i] = std::to_string(p.integer); break;
             }
             values[i] = texts[i].c_str();

@@ -26,12 +26,6 @@ std::string ShownKey(std::string_view text) {
 
 std::string Quoted(std::string_view text) { return "\"" + ShownKey(text) + "\""; }
 
-std::string NumberText(double value) {
-    char buffer[40];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    return std::string(buffer, end);
-}
-
 std::string Bounded(std::string_view column) {
     return "substr(" + std::string(column) + "::text, 1, " + std::to_string(kLongestText + 1) + ")";
 }
@@ -41,7 +35,7 @@ void RoundingNotes::Add(const std::string& where, double value, const std::strin
         ++others_;
         return;
     }
-    named_.push_back(where + ": " + NumberText(value) + " becomes " + held + " (a plan holds two decimals).");
+    named_.push_back(where + ": " + FormatShortest(value) + " becomes " + held + " (a plan holds two decimals).");
 }
 
 void RoundingNotes::AppendTo(std::vector<std::string>& warnings) const {
@@ -74,8 +68,8 @@ AmountFate CheckAmount(double number, std::string_view text, bool needed, float&
     };
     if (std::isnan(number)) return refuse(Quoted(text) + " is not a number.");
     if (!std::isfinite(number) || std::fabs(number) > FLT_MAX)
-        return refuse(NumberText(number) + " is more than a plan can hold.");
-    if (number < 0) return refuse(NumberText(number) + " is below 0, which a plan's prices, costs and amounts never are.");
+        return refuse(FormatShortest(number) + " is more than a plan can hold.");
+    if (number < 0) return refuse(FormatShortest(number) + " is below 0, which a plan's prices, costs and amounts never are.");
     if (number == 0) {
         value = 0;  // never -0
         return AmountFate::Held;
@@ -83,7 +77,7 @@ AmountFate CheckAmount(double number, std::string_view text, bool needed, float&
     value = static_cast<float>(number);
     if (HeldExactly(number, value, said)) return AmountFate::Held;
     if (needed && said == "0.00")
-        return refuse(NumberText(number) + " becomes 0.00 with the two decimals a plan holds, and the production "
+        return refuse(FormatShortest(number) + " becomes 0.00 with the two decimals a plan holds, and the production "
                                            "would then need none of the material.");
     return AmountFate::Rounded;
 }
@@ -107,7 +101,7 @@ bool RowReader::Count(int column, std::string_view name, uint16_t& value) {
     if (!Number(column, name, number)) return false;
     if (std::isnan(number)) return Fail(name, Quoted(row_.Text(column)) + " is not a number.");
     if (!(number >= 0 && number <= 65535) || number != std::floor(number))
-        return Fail(name, NumberText(number) + " is not a whole number from 0 to 65535, as a plan holds.");
+        return Fail(name, FormatShortest(number) + " is not a whole number from 0 to 65535, as a plan holds.");
     value = static_cast<uint16_t>(number);
     return true;
 }
@@ -115,7 +109,7 @@ bool RowReader::Count(int column, std::string_view name, uint16_t& value) {
 bool RowReader::Real(int column, std::string_view name, double& value) {
     if (!Number(column, name, value)) return false;
     if (std::isnan(value)) return Fail(name, Quoted(row_.Text(column)) + " is not a number.");
-    if (!std::isfinite(value)) return Fail(name, NumberText(value) + " is not a finite number.");
+    if (!std::isfinite(value)) return Fail(name, FormatShortest(value) + " is not a finite number.");
     return true;
 }
 

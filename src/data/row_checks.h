@@ -26,8 +26,6 @@ std::string Where(std::string_view table, const std::string& key, std::string_vi
 std::string KeyPart(const Row& row, int column);
 std::string ShownKey(std::string_view text);
 std::string Quoted(std::string_view text);
-// The shortest text that reads back as the value.
-std::string NumberText(double value);
 
 // The column in SQL, cut one character past the longest text a plan holds, so that a
 // huge text never reaches this program whole: the cut one is still refused.

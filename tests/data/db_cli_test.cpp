@@ -67,7 +67,7 @@ TEST_P(DbCliTest, InitLoadHistoryPublish) {
     EXPECT_EQ(test_->Scalar("SELECT count(*) FROM planned_production"), "2");
 
     // A day past the last period is in none: nothing is loaded or published for it.
-    for (const std::string& command : {"load", "publish"}) {
+    for (const std::string command : {"load", "publish"}) {
         r = command == "load" ? Cli({"load", db, "--period", "2099-06-01", "later.tkw"})
                               : Cli({"publish", db, "week.tkw", "--period", "2099-06-01"});
         EXPECT_EQ(r.status, 1);

@@ -20,6 +20,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -31,12 +32,12 @@
 #include "database/database_progress.h"
 #include "database/plant_access.h"
 #include "dialogs/cdlg_historydata.h"
-#include "dialogs/cdlgdatabasesettings.h"
+#include "database/cdlgdatabasesettings.h"
 #include "dialogs/cdlgperiod.h"
-#include "dialogs/cdlgpublish.h"
+#include "database/cdlgpublish.h"
 #include "platform/settings.h"
 #include "platform/text_edge.h"
-#include "solve/plan_solve_session.h"
+#include "doc/plan_solve_session.h"
 #include "support/app_fixture.h"
 #include "views/tree_view_constants.h"
 
@@ -186,6 +187,7 @@ private slots:
     void aPasswordIsAskedForAndKeptForTheRunOnly();
     void settingsRefuseWhatLibpqCannotReadAndKeepTheTimeLimit();
     void aServerThatStopsAnsweringIsGivenUpAfterTheSetLimit();
+    void theProgressLineShowsHowFarTheWorkHasCome();
 };
 
 void DatabaseTest::choiceIsStoredWithoutAnyPassword_data() {
@@ -686,6 +688,39 @@ void DatabaseTest::aServerThatStopsAnsweringIsGivenUpAfterTheSetLimit() {
     QCOMPARE(status, QStringLiteral("The server did not answer within 1 s."));
     QVERIFY2(tookMs >= 900 && tookMs < 10000, qPrintable(QString::number(tookMs)));
     QVERIFY(DatabaseTask::WaitForAllWork(15000));
+}
+
+// The stages that the plant database tells reach the progress line while the work
+// runs, and the load of a plan tells them.
+void DatabaseTest::theProgressLineShowsHowFarTheWorkHasCome() {
+    DatabaseTask task;
+    DatabaseProgressLine line;
+    line.Watch(task);
+    std::atomic<bool> release{false};
+    task.Run<int>(
+        QStringLiteral("Loading the plan..."),
+        [&release](const DatabaseTask::CancelFlag& cancel) {
+            cancel.Report("Reading ingredients", 65536);
+            for (int i = 0; i < 3000 && !release; ++i) QThread::msleep(10);
+            return 0;
+        },
+        [](int) {});
+    QTRY_COMPARE_WITH_TIMEOUT(StatusOf(&line), QStringLiteral("Loading the plan... Reading ingredients: 65536 rows"),
+                              10000);
+    release = true;
+    QTRY_VERIFY_WITH_TIMEOUT(!task.IsRunning(), 10000);
+    QTest::qWait(600);
+    QCOMPARE(StatusOf(&line), QString());
+
+    TestEnvironment env;
+    MakeDemoDatabase(env);
+    DatabaseCancel cancel;
+    const LoadedPlan loaded = plant::LoadPlan(plant::CurrentTarget(), DemoWeek(), {}, cancel);
+    QVERIFY2(loaded.Ok(), qPrintable(loaded.failure));
+    int ingredients = 0;
+    for (const tarnwick::Production* p = loaded.plan->productions.head; p; p = p->next) ingredients += p->ingredients.count;
+    QCOMPARE(cancel.TakeStage(), std::optional<QString>(QStringLiteral("Done: %1 rows").arg(ingredients)));
+    QCOMPARE(cancel.TakeStage(), std::nullopt);
 }
 
 QTEST_MAIN(DatabaseTest)

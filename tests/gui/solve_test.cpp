@@ -29,9 +29,9 @@
 #include "app/command_ids.h"
 #include "doc/plan_commands.h"
 #include "solve/csolveresultpane.h"
-#include "solve/plan_solve_session.h"
+#include "doc/plan_solve_session.h"
 #include "solve/solve_controller.h"
-#include "solve/solver_program.h"
+#include "process/solver_program.h"
 #include "support/app_fixture.h"
 #include "support/worked_example.h"
 

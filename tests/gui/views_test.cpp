@@ -105,6 +105,7 @@ private slots:
     void childFrameKeepsTheTreeThreeHundredPixelsWide();
     void matrixContextMenuOffersTheEditCommands();
     void secondWindowOnAPlanHandsTheMessagesBack();
+    void saveAsRenamesThePlanInEveryWindowOfIt();
 
 private:
     std::function<int(const platform::PopupMenuRequest&)> RecordMenus(QList<ShownMenu>& shown, int choose = 0);
@@ -353,6 +354,23 @@ void ViewsTest::matrixContextMenuOffersTheEditCommands() {
     QCOMPARE(shown[0].title, QStringLiteral("Edit"));
     QCOMPARE(shown[0].items, (QStringList{"Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V"}));
     QCOMPARE(shown[0].enabled, (QList<bool>{true, true, true}));
+}
+
+// Each window of a plan shows its new name after Save As, not only the last opened.
+void ViewsTest::saveAsRenamesThePlanInEveryWindowOfIt() {
+    AppFixture fx;
+    QVERIFY(fx.NewPlan({QStringLiteral("Week"), QDate(2022, 6, 10), true}));
+    CLeftView* firstTree = fx.Tree();
+    CChildFrame* firstFrame = fx.ActiveChildFrame();
+    fx.Command(ID_WINDOW_NEW);
+    AppFixture::Pump();
+    QCOMPARE(fx.PlanWindowCount(), 2);
+    fx.env.nextFileName = fx.env.Path(QStringLiteral("renamed.tkw"));
+    fx.Command(ID_FILE_SAVE_AS);
+    AppFixture::Pump();
+    for (CLeftView* tree : {firstTree, fx.Tree()}) QCOMPARE(tree->RootItem()->text(0), QStringLiteral("renamed"));
+    for (CChildFrame* frame : {firstFrame, fx.ActiveChildFrame()})
+        QVERIFY2(frame->windowTitle().startsWith(QStringLiteral("renamed")), qPrintable(frame->windowTitle()));
 }
 
 void ViewsTest::secondWindowOnAPlanHandsTheMessagesBack() {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "export/result_csv.h"
 
-#include <charconv>
+#include "text/number.h"
 
 namespace tarnwick {
 namespace {
@@ -57,12 +57,7 @@ void PutCsvRow(std::string& out, const std::vector<std::string>& fields) {
     out += "\r\n";
 }
 
-std::string CsvNumber(double value) {
-    if (!std::isfinite(value)) return {};
-    char buffer[64];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, written.ptr);
-}
+std::string CsvNumber(double value) { return std::isfinite(value) ? FormatShortest(value) : std::string(); }
 
 ResultCsvWriter::ResultCsvWriter() {
     PutCsvRow(out_, {"Kind", "ID", "Name", "Status", "Total profit", "Number to make", "Minimum", "Maximum",

@@ -2,8 +2,8 @@
 #pragma once
 // A solve's result as one CSV table (RFC 4180, CR LF, UTF-8), as a spreadsheet reads
 // it: a header, a row for the plan, then a row per production and per material, each
-// with the columns that apply to it. `tarnwick-cli solve --csv` and the application's
-// Save as CSV both write it, from their own forms of the result.
+// with the columns that apply to it. protocol/answer_csv.h fills it from a solve's
+// answer, for `tarnwick-cli solve --csv` and the application's Save as CSV alike.
 //
 // A number that is not known is NaN and an unbounded side of a range is infinite;
 // both give an empty field.

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: MIT
+// The Solver workbook, byte for byte: one file because its parts (the styles, the
+// plan's sheet, the model's formulas, the Solver's defined names) are one document
+// whose cell references must agree.
 #include "export/workbook.h"
 
 #include <charconv>

@@ -34,13 +34,19 @@ Text FormatAmountNoPad(float value) { return Widen(FormatFixed2(value, 0)); }
 
 Text FormatCount(long long value) { return Widen(std::to_string(value)); }
 
-std::string FormatShortest(float value) {
+namespace {
+template <typename Real>
+std::string Shortest(Real value) {
     if (std::isnan(value)) return "nan";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
 }
+}  // namespace
+
+std::string FormatShortest(float value) { return Shortest(value); }
+std::string FormatShortest(double value) { return Shortest(value); }
 
 namespace {
 size_t SkipCSpace(TextView t, size_t i) {

@@ -16,8 +16,10 @@ Text FormatAmount(float value);            // "%5.2f"
 Text FormatAmountNoPad(float value);       // "%5.2f" with the blanks removed
 Text FormatCount(long long value);         // "%d"
 
-// Shortest decimal text that reads back to the same float.
+// Shortest decimal text that reads back to the same float, or double ("nan", "inf"
+// and "-inf" for the others).
 std::string FormatShortest(float value);
+std::string FormatShortest(double value);
 
 // As wcstod in the "C" locale: leading white space skipped, optional sign, decimal
 // digits with one ".", optional exponent, or the words inf, infinity, nan in any case;

@@ -50,8 +50,8 @@ constexpr double kFirstStartScreenShare = 0.85;
 
 }  // namespace
 
-CMainFrame::CMainFrame(CTarnwickApp& app) : m_app(app) {
-    m_app.m_nAppLook = platform::GetProfileInt(kWorkspaceSection, kApplicationLookEntry,
+CMainFrame::CMainFrame(CTarnwickApp& app) : app_(app) {
+    app_.m_nAppLook = platform::GetProfileInt(kWorkspaceSection, kApplicationLookEntry,
                                                kDefaultApplicationLook);
     setWindowTitle(platform::kApplicationTitle);
     setWindowIcon(ApplicationIcon());
@@ -60,7 +60,7 @@ CMainFrame::CMainFrame(CTarnwickApp& app) : m_app(app) {
     OnCommandRange(ID_VIEW_APPLOOK_FIRST, ID_VIEW_APPLOOK_LAST, [this](int id) { OnApplicationLook(id); },
                    [this](int id, platform::CommandState& state) {
                        state.checkable = true;
-                       state.checked = id == m_app.m_nAppLook;
+                       state.checked = id == app_.m_nAppLook;
                    });
     OnCommandRange(ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST, [this](int id) { OnRecentFile(id); });
     OnCommand(ID_FILE_CLOSE, [this] {
@@ -78,25 +78,25 @@ CMainFrame::CMainFrame(CTarnwickApp& app) : m_app(app) {
     const auto windowOpen = [this](platform::CommandState& state) { state.enabled = ActiveChildFrame() != nullptr; };
     // Tabs show one window at a time, so arranging them leaves the tabs first.
     OnCommand(ID_WINDOW_CASCADE, [this] {
-        m_mdiArea->setViewMode(QMdiArea::SubWindowView);
-        m_mdiArea->cascadeSubWindows();
+        mdiArea_->setViewMode(QMdiArea::SubWindowView);
+        mdiArea_->cascadeSubWindows();
     }, windowOpen);
     OnCommand(ID_WINDOW_TILE_HORZ, [this] {
-        m_mdiArea->setViewMode(QMdiArea::SubWindowView);
-        m_mdiArea->tileSubWindows();
+        mdiArea_->setViewMode(QMdiArea::SubWindowView);
+        mdiArea_->tileSubWindows();
     }, windowOpen);
     OnCommand(ID_WINDOW_TABS, [this] { SetTabbedView(); }, [this](platform::CommandState& state) {
         state.enabled = ActiveChildFrame() != nullptr;
         state.checkable = true;
-        state.checked = m_mdiArea && m_mdiArea->viewMode() == QMdiArea::TabbedView;
+        state.checked = mdiArea_ && mdiArea_->viewMode() == QMdiArea::TabbedView;
     });
     OnCommand(ID_WINDOW_CLOSE_ALL, [this] {
         // As on Exit: every unsaved plan is asked about first, and Cancel closes none.
-        platform::DocumentTemplate* docTemplate = m_app.DocTemplate();
+        platform::DocumentTemplate* docTemplate = app_.DocTemplate();
         if (docTemplate && docTemplate->SaveAllModified()) docTemplate->CloseAllDocuments();
     }, windowOpen);
     OnCommand(ID_WINDOW_MANAGER, [this] {
-        platform::WindowsDialog windows(*m_mdiArea, this);
+        platform::WindowsDialog windows(*mdiArea_, this);
         windows.DoModal();
     }, [this](platform::CommandState& state) { state.enabled = ActiveChildFrame() != nullptr; });
     const auto planOpen = [this](platform::CommandState& state) { state.enabled = ActivePlan() != nullptr; };
@@ -116,65 +116,60 @@ CMainFrame::CMainFrame(CTarnwickApp& app) : m_app(app) {
                   state.checkable = true;
                   state.checked = statusBar()->isVisible();
               });
-    OnCommand(ID_PLAN_SOLVE, [this] { m_solver->SolveActivePlan(); },
-              [this](platform::CommandState& state) { state.enabled = m_solver && m_solver->CanSolve(); });
-    OnCommand(ID_PLAN_WHAT_IF, [this] { m_solver->WhatIfActivePlan(); },
-              [this](platform::CommandState& state) { state.enabled = m_solver && m_solver->HasActivePlan(); });
-    OnCommand(ID_PLAN_DATABASE_SETTINGS, [this] { plan_database::ShowDatabaseSettings(this); });
-    OnCommand(ID_PLAN_PUBLISH, [this] {
-        if (CTarnwickDoc* document = ActiveDocument()) plan_database::Publish(*document, this);
-    }, [this](platform::CommandState& state) { state.enabled = plan_database::CanPublish(ActiveDocument()); });
+    // The features' own commands.
+    plan_database::RegisterCommands(*this, this, [this] { return ActiveDocument(); });
 }
 
 CMainFrame::~CMainFrame() {
     // Children die after this body; nothing may call back into the frame meanwhile.
     qApp->removeEventFilter(this);
     disconnect(qApp, nullptr, this, nullptr);
-    if (m_mdiArea) disconnect(m_mdiArea, nullptr, this, nullptr);
+    if (mdiArea_) disconnect(mdiArea_, nullptr, this, nullptr);
 }
 
 void CMainFrame::ScheduleUpdate() {
     // Frames and views come and go inside Qt's own calls (focus moves while a window
     // is being destroyed), so the menus and captions catch up once control is back.
-    if (m_updatePending) return;
-    m_updatePending = true;
+    if (updatePending_) return;
+    updatePending_ = true;
     QMetaObject::invokeMethod(this, [this] {
-        m_updatePending = false;
+        updatePending_ = false;
         OnActiveFrameChanged();
     }, Qt::QueuedConnection);
 }
 
 void CMainFrame::SetTabbedView() {
-    m_mdiArea->setViewMode(QMdiArea::TabbedView);
-    m_mdiArea->setTabsClosable(true);
-    m_mdiArea->setTabsMovable(true);
-    m_mdiArea->setDocumentMode(true);
-    m_mdiArea->setTabShape(QTabWidget::Rounded);
-    if (auto* tabs = m_mdiArea->findChild<QTabBar*>()) tabs->setExpanding(false);
+    mdiArea_->setViewMode(QMdiArea::TabbedView);
+    mdiArea_->setTabsClosable(true);
+    mdiArea_->setTabsMovable(true);
+    mdiArea_->setDocumentMode(true);
+    mdiArea_->setTabShape(QTabWidget::Rounded);
+    if (auto* tabs = mdiArea_->findChild<QTabBar*>()) tabs->setExpanding(false);
 }
 
 bool CMainFrame::LoadFrame() {
-    m_mdiArea = new QMdiArea(this);
+    mdiArea_ = new QMdiArea(this);
     SetTabbedView();
-    setCentralWidget(m_mdiArea);
-    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] { ScheduleUpdate(); });
+    setCentralWidget(mdiArea_);
+    connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this] { ScheduleUpdate(); });
 
     BuildMenuBar(IDR_MAINFRAME);
     BuildToolBar();
     BuildStatusBar();
-    m_solver = new SolveController(*this);
+    solver_ = new SolveController(*this, [this] { return ActiveDocument(); }, [this] { ScheduleUpdate(); });
+    solver_->RegisterCommands(*this);
     QAction* solve = ActionFor(ID_PLAN_SOLVE);
     if (solve->text().isEmpty()) solve->setText(QStringLiteral("&Solve\tF5"));
     solve->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
     solve->setToolTip(QStringLiteral("Solve"));
-    m_wndToolBar->addSeparator();
-    m_wndToolBar->addAction(solve);
+    toolBar_->addSeparator();
+    toolBar_->addAction(solve);
     // Accelerators without a menu item still need an action in the window.
     for (const menus::Accelerator& accelerator : menus::Accelerators()) addAction(ActionFor(accelerator.command));
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this] { ScheduleUpdate(); });
 
-    OnApplicationLook(m_app.m_nAppLook);
+    OnApplicationLook(app_.m_nAppLook);
     RestoreWindowPlacement();
     return true;
 }
@@ -205,7 +200,7 @@ const tarnwick::Plan* CMainFrame::ActivePlan() const {
 }
 
 QAction* CMainFrame::ActionFor(int command) {
-    if (QAction* existing = m_actions.value(command)) return existing;
+    if (QAction* existing = actions_.value(command)) return existing;
     auto* action = new QAction(this);
     action->setData(command);
     QList<QKeySequence> keys;
@@ -213,12 +208,12 @@ QAction* CMainFrame::ActionFor(int command) {
         if (accelerator.command == command) keys.append(accelerator.keys);
     action->setShortcuts(keys);
     connect(action, &QAction::triggered, this, [this, command] { ExecuteCommand(command); });
-    m_actions.insert(command, action);
+    actions_.insert(command, action);
     return action;
 }
 
 void CMainFrame::BuildMenuBar(int menuId) {
-    m_menuId = menuId;
+    menuId_ = menuId;
     auto* bar = new QMenuBar(this);
     const platform::MenuTemplate menu = menuId == IDR_MAINFRAME ? menus::NoPlanMenu() : menus::PlanMenu();
     platform::BuildMenuBar(*bar, menu, [this](const platform::MenuItem& item, QMenu&) {
@@ -230,7 +225,7 @@ void CMainFrame::BuildMenuBar(int menuId) {
             action->setMenu(toolbars);
             connect(toolbars, &QMenu::aboutToShow, this, [this, toolbars] {
                 toolbars->clear();
-                if (m_wndToolBar) toolbars->addAction(m_wndToolBar->toggleViewAction());
+                if (toolBar_) toolbars->addAction(toolBar_->toggleViewAction());
                 toolbars->addSeparator();
                 QAction* customize = ActionFor(ID_VIEW_CUSTOMIZE);
                 customize->setText(kCustomize);
@@ -251,26 +246,26 @@ void CMainFrame::BuildMenuBar(int menuId) {
 }
 
 void CMainFrame::BuildToolBar() {
-    m_wndToolBar = addToolBar(kToolbarTitle);
-    m_wndToolBar->setObjectName(QStringLiteral("Standard"));
-    m_wndToolBar->setIconSize(QSize(16, 15));
-    m_wndToolBar->setMovable(true);
+    toolBar_ = addToolBar(kToolbarTitle);
+    toolBar_->setObjectName(QStringLiteral("Standard"));
+    toolBar_->setIconSize(QSize(16, 15));
+    toolBar_->setMovable(true);
     for (const menus::ToolbarButton& button : menus::StandardToolbar()) {
         if (button.command == 0) {
-            m_wndToolBar->addSeparator();
+            toolBar_->addSeparator();
             continue;
         }
         QAction* action = ActionFor(button.command);
         action->setIcon(ToolbarIcon(button.command));
         if (action->text().isEmpty()) action->setText(QString::fromLatin1(button.text));
         action->setToolTip(QString::fromLatin1(button.text));
-        m_wndToolBar->addAction(action);
+        toolBar_->addAction(action);
     }
 }
 
 void CMainFrame::BuildStatusBar() {
-    m_messagePane = new QLabel(kReady, this);
-    statusBar()->addWidget(m_messagePane, 1);
+    messagePane_ = new QLabel(kReady, this);
+    statusBar()->addWidget(messagePane_, 1);
     for (const char* text : {"CAP", "NUM", "SCRL"}) {
         auto* indicator = new QLabel(QString::fromLatin1(text), this);
         indicator->setFrameShape(QFrame::Panel);
@@ -280,23 +275,23 @@ void CMainFrame::BuildStatusBar() {
         // Lit while the lock is on; Qt reports only the key presses, so it starts unlit.
         indicator->setEnabled(false);
         statusBar()->addPermanentWidget(indicator);
-        m_indicators.append(indicator);
+        indicators_.append(indicator);
     }
 }
 
 void CMainFrame::UpdateRecentFileMenu() {
     QAction* placeholder = ActionFor(ID_FILE_MRU_FIRST);
     if (placeholder->text().isEmpty()) placeholder->setText(kRecentFilePlaceholder);
-    const QStringList& entries = m_app.RecentFiles().Entries();
-    while (m_recentFileActions.size() < m_app.RecentFiles().Size()) {
-        const int command = ID_FILE_MRU_FIRST + static_cast<int>(m_recentFileActions.size());
+    const QStringList& entries = app_.RecentFiles().Entries();
+    while (recentFileActions_.size() < app_.RecentFiles().Size()) {
+        const int command = ID_FILE_MRU_FIRST + static_cast<int>(recentFileActions_.size());
         auto* action = new QAction(this);
         action->setData(command);
         connect(action, &QAction::triggered, this, [this, command] { ExecuteCommand(command); });
-        m_recentFileActions.append(action);
+        recentFileActions_.append(action);
     }
-    for (qsizetype i = 0; i < m_recentFileActions.size(); ++i) {
-        QAction* action = m_recentFileActions[i];
+    for (qsizetype i = 0; i < recentFileActions_.size(); ++i) {
+        QAction* action = recentFileActions_[i];
         const bool used = i < entries.size();
         action->setVisible(used);
         if (used) {
@@ -312,18 +307,18 @@ void CMainFrame::UpdateRecentFileMenu() {
     if (!menuBar()) return;
     for (QMenu* menu : menuBar()->findChildren<QMenu*>()) {
         if (!menu->actions().contains(placeholder)) continue;
-        for (QAction* action : m_recentFileActions) menu->removeAction(action);
-        menu->insertActions(placeholder, m_recentFileActions);
+        for (QAction* action : recentFileActions_) menu->removeAction(action);
+        menu->insertActions(placeholder, recentFileActions_);
     }
 }
 
 void CMainFrame::FillWindowList(QMenu& windowMenu) {
-    for (QAction* action : m_windowListActions) {
+    for (QAction* action : windowListActions_) {
         windowMenu.removeAction(action);
         action->deleteLater();
     }
-    m_windowListActions.clear();
-    const QList<QMdiSubWindow*> windows = m_mdiArea->subWindowList();
+    windowListActions_.clear();
+    const QList<QMdiSubWindow*> windows = mdiArea_->subWindowList();
     QMdiSubWindow* active = ActiveChildFrame();
     int number = 0;
     for (QMdiSubWindow* window : windows) {
@@ -338,23 +333,23 @@ void CMainFrame::FillWindowList(QMenu& windowMenu) {
         action->setChecked(window == active);
         QPointer<QMdiSubWindow> target(window);
         connect(action, &QAction::triggered, this, [this, target] {
-            if (target) m_mdiArea->setActiveSubWindow(target);
+            if (target) mdiArea_->setActiveSubWindow(target);
         });
-        m_windowListActions.append(action);
+        windowListActions_.append(action);
     }
-    if (m_windowListActions.isEmpty()) return;
-    m_windowListActions.prepend(new QAction(this));
-    m_windowListActions.constFirst()->setSeparator(true);
-    windowMenu.addActions(m_windowListActions);
+    if (windowListActions_.isEmpty()) return;
+    windowListActions_.prepend(new QAction(this));
+    windowListActions_.constFirst()->setSeparator(true);
+    windowMenu.addActions(windowListActions_);
 }
 
 platform::MdiChildFrame* CMainFrame::ActiveChildFrame() const {
-    if (!m_mdiArea) return nullptr;
-    QMdiSubWindow* current = m_mdiArea->currentSubWindow();
+    if (!mdiArea_) return nullptr;
+    QMdiSubWindow* current = mdiArea_->currentSubWindow();
     // Qt activates no window of an area that was hidden when the window came; the
     // most recently activated one, or the last opened, stands in.
     if (!current) {
-        const QList<QMdiSubWindow*> windows = m_mdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+        const QList<QMdiSubWindow*> windows = mdiArea_->subWindowList(QMdiArea::ActivationHistoryOrder);
         if (!windows.isEmpty()) current = windows.constLast();
     }
     return qobject_cast<platform::MdiChildFrame*>(current);
@@ -368,7 +363,7 @@ platform::CommandRoute CMainFrame::CurrentRoute() const {
         route.push_back(frame);
     }
     route.push_back(const_cast<CMainFrame*>(this));
-    route.push_back(&m_app);
+    route.push_back(&app_);
     return route;
 }
 
@@ -376,11 +371,11 @@ bool CMainFrame::ExecuteCommand(int command) {
     if (command >= ID_FILE_MRU_FIRST && command <= ID_FILE_MRU_LAST) {
         // Check the file before the framework tries it, and drop it if it is gone.
         const int index = command - ID_FILE_MRU_FIRST;
-        const QString path = m_app.RecentFiles()[index];
+        const QString path = app_.RecentFiles()[index];
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            m_app.RecentFiles().Remove(index);
-            m_app.RecentFiles().WriteList();
+            app_.RecentFiles().Remove(index);
+            app_.RecentFiles().WriteList();
             UpdateRecentFileMenu();
             platform::ShowMessage(platform::FormatMessage(kOpeningFailed, path));
             return false;
@@ -392,13 +387,13 @@ bool CMainFrame::ExecuteCommand(int command) {
 }
 
 void CMainFrame::OnRecentFile(int command) {
-    const QString path = m_app.RecentFiles()[command - ID_FILE_MRU_FIRST];
-    if (!path.isEmpty()) m_app.OpenDocumentFile(path);
+    const QString path = app_.RecentFiles()[command - ID_FILE_MRU_FIRST];
+    if (!path.isEmpty()) app_.OpenDocumentFile(path);
 }
 
 void CMainFrame::UpdateCommandUi() {
     const platform::CommandRoute route = CurrentRoute();
-    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
+    for (auto it = actions_.cbegin(); it != actions_.cend(); ++it) {
         const int command = it.key();
         // The toolbars submenu is always there; the greyed "Recent File" stands for an
         // empty list.
@@ -410,27 +405,27 @@ void CMainFrame::UpdateCommandUi() {
         if (state.checkable) action->setChecked(state.checked);
         if (!state.text.isEmpty()) action->setText(state.text);
     }
-    for (QAction* action : m_recentFileActions)
+    for (QAction* action : recentFileActions_)
         action->setEnabled(platform::RouteUpdate(route, action->data().toInt()).enabled);
 }
 
 void CMainFrame::OnActiveFrameChanged() {
     QMdiSubWindow* window = ActiveChildFrame();
-    const bool planOpen = !m_mdiArea->subWindowList().isEmpty();
+    const bool planOpen = !mdiArea_->subWindowList().isEmpty();
     const int wanted = planOpen ? IDR_TarnwickTYPE : IDR_MAINFRAME;
-    if (wanted != m_menuId) BuildMenuBar(wanted);
-    if (m_titleSource != window) {
-        if (m_titleSource) disconnect(m_titleSource, &QWidget::windowTitleChanged, this, nullptr);
-        disconnect(m_titleModifiedConnection);
-        m_titleSource = window;
+    if (wanted != menuId_) BuildMenuBar(wanted);
+    if (titleSource_ != window) {
+        if (titleSource_) disconnect(titleSource_, &QWidget::windowTitleChanged, this, nullptr);
+        disconnect(titleModifiedConnection_);
+        titleSource_ = window;
         if (window) connect(window, &QWidget::windowTitleChanged, this, [this] { UpdateTitle(); });
         // The plan window takes its mark from the document first, then the caption follows.
         if (auto* frame = qobject_cast<platform::MdiChildFrame*>(window))
-            m_titleModifiedConnection = connect(frame->GetDocument(), &platform::Document::modifiedFlagSet, this,
+            titleModifiedConnection_ = connect(frame->GetDocument(), &platform::Document::modifiedFlagSet, this,
                                                 [this] { UpdateTitle(); });
     }
     UpdateTitle();
-    if (m_solver) m_solver->FollowActivePlan();
+    if (solver_) solver_->FollowActivePlan();
     UpdateCommandUi();
 }
 
@@ -458,15 +453,15 @@ void CMainFrame::ActivateNextPane(bool forward) {
 
 void CMainFrame::OnApplicationLook(int id) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_app.m_nAppLook = id;
+    app_.m_nAppLook = id;
     ApplyApplicationLook(id);
     update();
     QApplication::restoreOverrideCursor();
-    platform::WriteProfileInt(kWorkspaceSection, kApplicationLookEntry, m_app.m_nAppLook);
+    platform::WriteProfileInt(kWorkspaceSection, kApplicationLookEntry, app_.m_nAppLook);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    platform::DocumentTemplate* docTemplate = m_app.DocTemplate();
+    platform::DocumentTemplate* docTemplate = app_.DocTemplate();
     if (docTemplate && !docTemplate->SaveAllModified()) {
         event->ignore();
         return;
@@ -485,7 +480,7 @@ void CMainFrame::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
     activateWindow();
     for (const QUrl& url : urls)
-        if (url.isLocalFile()) m_app.OpenDocumentFile(url.toLocalFile());
+        if (url.isLocalFile()) app_.OpenDocumentFile(url.toLocalFile());
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
@@ -493,7 +488,7 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         const int lock = key == Qt::Key_CapsLock ? 0 : key == Qt::Key_NumLock ? 1 : key == Qt::Key_ScrollLock ? 2 : -1;
         if (lock >= 0 && !static_cast<QKeyEvent*>(event)->isAutoRepeat() && watched == QApplication::focusWidget())
-            m_indicators[lock]->setEnabled(!m_indicators[lock]->isEnabled());
+            indicators_[lock]->setEnabled(!indicators_[lock]->isEnabled());
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -36,7 +36,7 @@ public:
     // Creates the bars and applies the stored look; false when that failed.
     bool LoadFrame();
 
-    QMdiArea* MdiArea() const { return m_mdiArea; }
+    QMdiArea* MdiArea() const { return mdiArea_; }
     platform::MdiChildFrame* ActiveChildFrame() const;
     // View, document, child frame, main frame, application.
     platform::CommandRoute CurrentRoute() const;
@@ -49,12 +49,12 @@ public:
 
     // The one action of a command, shared by menus, toolbar and accelerators.
     QAction* ActionFor(int command);
-    int CurrentMenuId() const { return m_menuId; }
-    QToolBar* StandardToolBar() const { return m_wndToolBar; }
-    QLabel* MessagePane() const { return m_messagePane; }
-    QList<QLabel*> Indicators() const { return m_indicators; }
+    int CurrentMenuId() const { return menuId_; }
+    QToolBar* StandardToolBar() const { return toolBar_; }
+    QLabel* MessagePane() const { return messagePane_; }
+    QList<QLabel*> Indicators() const { return indicators_; }
     // The Solve command and its result pane; null in a build without the solver.
-    SolveController* Solver() const { return m_solver; }
+    SolveController* Solver() const { return solver_; }
 
     void OnApplicationLook(int id);
     // Menus, caption and command states catch up with the open plans once control
@@ -87,17 +87,17 @@ private:
     void RestoreWindowPlacement();
     void SaveWindowPlacement();
 
-    CTarnwickApp& m_app;
-    QMdiArea* m_mdiArea = nullptr;
-    QToolBar* m_wndToolBar = nullptr;
-    QLabel* m_messagePane = nullptr;
-    QList<QLabel*> m_indicators;  // CAP, NUM, SCRL
-    QHash<int, QAction*> m_actions;
-    QList<QAction*> m_recentFileActions;
-    QList<QAction*> m_windowListActions;
-    int m_menuId = 0;
-    QPointer<QMdiSubWindow> m_titleSource;
-    QMetaObject::Connection m_titleModifiedConnection;
-    bool m_updatePending = false;
-    SolveController* m_solver = nullptr;
+    CTarnwickApp& app_;
+    QMdiArea* mdiArea_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    QLabel* messagePane_ = nullptr;
+    QList<QLabel*> indicators_;  // CAP, NUM, SCRL
+    QHash<int, QAction*> actions_;
+    QList<QAction*> recentFileActions_;
+    QList<QAction*> windowListActions_;
+    int menuId_ = 0;
+    QPointer<QMdiSubWindow> titleSource_;
+    QMetaObject::Connection titleModifiedConnection_;
+    bool updatePending_ = false;
+    SolveController* solver_ = nullptr;
 };

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Command numbers of the application shell (menus 128 and 130, toolbar, accelerators).
+// Command numbers of the application shell (menus 128 and 130, toolbar, accelerators),
+// with those of the features that register their own commands.
+#include "database/database_command_ids.h"
+#include "solve/solve_command_ids.h"
+
 inline constexpr int ID_FILE_NEW = 57600;
 inline constexpr int ID_FILE_OPEN = 57601;
 inline constexpr int ID_FILE_CLOSE = 57602;
@@ -35,11 +39,4 @@ inline constexpr int ID_VIEW_CUSTOMIZE = 126;
 inline constexpr int ID_WINDOW_MANAGER = 131;
 inline constexpr int ID_VIEW_APPLOOK_FIRST = 205;
 inline constexpr int ID_VIEW_APPLOOK_LAST = 219;
-// Solves the active plan in the application (built with the solver only).
-inline constexpr int ID_PLAN_SOLVE = 32790;
-// Solves the active plan over a range of one input and charts the total profit.
-inline constexpr int ID_PLAN_WHAT_IF = 32796;
-// Chooses the plant database (also the plan settings dialog's "Database Settings").
-inline constexpr int ID_PLAN_DATABASE_SETTINGS = 32840;
-// Writes the numbers to make of the active plan's solve result into the database.
-inline constexpr int ID_PLAN_PUBLISH = 32841;
+

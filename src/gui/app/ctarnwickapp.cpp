@@ -8,13 +8,14 @@
 #include "app/cmainframe.h"
 #include "app/command_ids.h"
 #include "app/user_guide.h"
+#include "dialogs/cdlgperiod.h"
 #include "doc/ctarnwickdoc.h"
 #include "doc/plan_file_guard.h"
 #include "doc/recovery_offer.h"
 #include "doc/recovery_store.h"
 #include "platform/document_template.h"
 #include "platform/modal.h"
-#include "solve/solver_program.h"
+#include "process/solver_program.h"
 #include "views/cchildframe.h"
 
 namespace {
@@ -45,32 +46,33 @@ CTarnwickApp::CTarnwickApp() {
 
 CTarnwickApp::~CTarnwickApp() {
     // Plan windows live in the main frame; they go first, with their documents.
-    if (m_docTemplate) m_docTemplate->CloseAllDocuments();
-    m_pMainWnd.reset();
-    m_docTemplate.reset();
+    if (docTemplate_) docTemplate_->CloseAllDocuments();
+    mainFrame_.reset();
+    docTemplate_.reset();
 }
 
 bool CTarnwickApp::InitInstance(const QStringList& arguments) {
-    m_recentFiles.ReadList();
-    m_docTemplate = std::make_unique<platform::DocumentTemplate>(
+    recentFiles_.ReadList();
+    docTemplate_ = std::make_unique<platform::DocumentTemplate>(
         PlanTemplateStrings(),
         [this] {
             auto document = std::make_unique<CTarnwickDoc>();
-            document->FileGuard().SetUnattended(m_unattended);
+            document->FileGuard().SetUnattended(unattended_);
+            document->askNewPlan = [] { return CDLGPERIOD::Ask(); };
             return document;
         },
         [](platform::Document& document) { return new CChildFrame(static_cast<CTarnwickDoc&>(document)); });
-    m_docTemplate->SetRecentFileList(&m_recentFiles);
+    docTemplate_->SetRecentFileList(&recentFiles_);
 
-    m_pMainWnd = std::make_unique<CMainFrame>(*this);
-    if (!m_pMainWnd->LoadFrame()) {
-        m_pMainWnd.reset();
+    mainFrame_ = std::make_unique<CMainFrame>(*this);
+    if (!mainFrame_->LoadFrame()) {
+        mainFrame_.reset();
         return false;
     }
-    m_docTemplate->SetMdiArea(m_pMainWnd->MdiArea());
-    connect(m_docTemplate.get(), &platform::DocumentTemplate::documentsChanged, m_pMainWnd.get(),
+    docTemplate_->SetMdiArea(mainFrame_->MdiArea());
+    connect(docTemplate_.get(), &platform::DocumentTemplate::documentsChanged, mainFrame_.get(),
             &CMainFrame::ScheduleUpdate);
-    connect(m_docTemplate.get(), &platform::DocumentTemplate::recentFilesChanged, m_pMainWnd.get(),
+    connect(docTemplate_.get(), &platform::DocumentTemplate::recentFilesChanged, mainFrame_.get(),
             &CMainFrame::UpdateRecentFileMenu);
 
     // Started without a file name, no plan is opened and no New dialog appears.
@@ -83,29 +85,29 @@ bool CTarnwickApp::InitInstance(const QStringList& arguments) {
     }
     // A plan that fails to open ends the start; one the user cancelled (at the lock
     // question) leaves the application running, as a cancelled File > Open does.
-    if (!file.isEmpty() && !OpenDocumentFile(file) && !m_docTemplate->LastOpenCancelled()) return false;
+    if (!file.isEmpty() && !OpenDocumentFile(file) && !docTemplate_->LastOpenCancelled()) return false;
 
-    m_pMainWnd->show();
+    mainFrame_->show();
     // What a killed run handed to its solvers is no use to anyone now.
     solve::ClearLeftHandoverFolders();
-    if (!m_unattended) {
-        OfferLeftBehindPlans(*m_docTemplate);
+    if (!unattended_) {
+        OfferLeftBehindPlans(*docTemplate_);
     } else if (const qsizetype waiting = recovery_store::LeftBehind().size(); waiting > 0) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
                      qPrintable(kRecoveryWaitingNotice.arg(waiting)));
     }
-    m_pMainWnd->UpdateCommandUi();
+    mainFrame_->UpdateCommandUi();
     return true;
 }
 
 int CTarnwickApp::ExitInstance() {
-    if (m_docTemplate) m_docTemplate->CloseAllDocuments();
+    if (docTemplate_) docTemplate_->CloseAllDocuments();
     return 0;
 }
 
 platform::Document* CTarnwickApp::OpenDocumentFile(const QString& path) {
-    platform::Document* document = m_docTemplate->OpenDocumentFile(path);
-    if (m_pMainWnd) m_pMainWnd->UpdateCommandUi();
+    platform::Document* document = docTemplate_->OpenDocumentFile(path);
+    if (mainFrame_) mainFrame_->UpdateCommandUi();
     return document;
 }
 
@@ -113,12 +115,12 @@ void CTarnwickApp::OnFileNew() { OpenDocumentFile(QString()); }
 
 void CTarnwickApp::OnFileOpen() {
     platform::FileDialogRequest request;
-    request.filters = {m_docTemplate->FileDialogFilter(), QStringLiteral("All Files (*)")};
+    request.filters = {docTemplate_->FileDialogFilter(), QStringLiteral("All Files (*)")};
     const auto chosen = platform::AskFileName(request);
     if (chosen) OpenDocumentFile(*chosen);
 }
 
 void CTarnwickApp::OnAppAbout() {
-    CAboutDlg about(m_pMainWnd.get());
+    CAboutDlg about(mainFrame_.get());
     about.DoModal();
 }

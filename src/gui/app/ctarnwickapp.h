@@ -27,7 +27,7 @@ public:
     // set before InitInstance: nothing is asked that nobody would answer. A plan held
     // by another program opens read-only, and unsaved edits left behind wait for the
     // next interactive start; each is told on standard error.
-    void SetUnattended(bool unattended) { m_unattended = unattended; }
+    void SetUnattended(bool unattended) { unattended_ = unattended; }
 
     // Start-up; `arguments` without the program name. False ends the application.
     bool InitInstance(const QStringList& arguments);
@@ -38,9 +38,9 @@ public:
     void OnAppAbout();
     platform::Document* OpenDocumentFile(const QString& path);
 
-    CMainFrame* MainFrame() const { return m_pMainWnd.get(); }
-    platform::DocumentTemplate* DocTemplate() const { return m_docTemplate.get(); }
-    platform::RecentFileList& RecentFiles() { return m_recentFiles; }
+    CMainFrame* MainFrame() const { return mainFrame_.get(); }
+    platform::DocumentTemplate* DocTemplate() const { return docTemplate_.get(); }
+    platform::RecentFileList& RecentFiles() { return recentFiles_; }
 
     // The current application look, a command from 205 to 219.
     int m_nAppLook = 0;
@@ -48,8 +48,8 @@ public:
     static const QString kRecoveryWaitingNotice;
 
 private:
-    bool m_unattended = false;
-    platform::RecentFileList m_recentFiles;
-    std::unique_ptr<platform::DocumentTemplate> m_docTemplate;
-    std::unique_ptr<CMainFrame> m_pMainWnd;
+    bool unattended_ = false;
+    platform::RecentFileList recentFiles_;
+    std::unique_ptr<platform::DocumentTemplate> docTemplate_;
+    std::unique_ptr<CMainFrame> mainFrame_;
 };

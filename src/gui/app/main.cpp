@@ -37,7 +37,7 @@
 #include "platform/plan_output.h"
 #include "views/plan_print_commands.h"
 #include "solve/cwhatifdialog.h"
-#include "solve/plan_solve_session.h"
+#include "doc/plan_solve_session.h"
 #include "solve/result_printout.h"
 #include "solve/solve_controller.h"
 #include "views/cchildframe.h"

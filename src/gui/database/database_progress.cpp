@@ -43,6 +43,9 @@ void DatabaseProgressLine::Watch(DatabaseTask& task) {
         bar_->show();
         cancel_->show();
     });
+    connect(&task, &DatabaseTask::progressed, this, [this](const QString& text) {
+        if (cancel_->isEnabled()) text_->setText(text);  // not over "Stopping..."
+    });
     connect(&task, &DatabaseTask::stopping, this, [this] {
         text_->setText(kStopping);
         cancel_->setEnabled(false);

@@ -6,8 +6,14 @@
 #include <QThread>
 #include <exception>
 #include <thread>
+#include <utility>
 
 namespace {
+
+// Often enough to see a long read move, seldom enough to cost nothing.
+constexpr int kStageMilliseconds = 250;
+const QString kStage = QStringLiteral("%1 %2");
+const QString kStageRows = QStringLiteral("%1: %2 rows");
 
 std::atomic<int>& WorkInFlight() {
     static std::atomic<int> count{0};
@@ -43,7 +49,25 @@ DatabaseCancel::Guard::~Guard() {
     cancel_->stop_ = nullptr;
 }
 
-DatabaseTask::DatabaseTask(QObject* parent) : QObject(parent) {}
+void DatabaseCancel::Report(std::string_view stage, int64_t rows) const {
+    QString text = QString::fromUtf8(stage.data(), static_cast<qsizetype>(stage.size()));
+    if (rows > 0) text = kStageRows.arg(text).arg(rows);
+    std::lock_guard lock(stageMutex_);
+    stage_ = std::move(text);
+}
+
+std::optional<QString> DatabaseCancel::TakeStage() const {
+    std::lock_guard lock(stageMutex_);
+    return std::exchange(stage_, std::nullopt);
+}
+
+DatabaseTask::DatabaseTask(QObject* parent) : QObject(parent) {
+    stageTimer_.setInterval(kStageMilliseconds);
+    connect(&stageTimer_, &QTimer::timeout, this, [this] {
+        if (!running_ || !cancel_) return;
+        if (const std::optional<QString> stage = cancel_->TakeStage()) emit progressed(kStage.arg(what_, *stage));
+    });
+}
 
 DatabaseTask::~DatabaseTask() {
     if (cancel_) cancel_->Request();
@@ -72,6 +96,7 @@ void DatabaseTask::Start(const QString& what, std::function<void(const CancelFla
     // Queued to this object's thread; dropped with the connection if this task is gone.
     connect(thread, &QThread::finished, this, [this, generation, failure, done = std::move(done)] {
         if (generation != generation_) return;
+        stageTimer_.stop();
         running_ = false;
         what_.clear();
         cancel_.reset();
@@ -82,6 +107,7 @@ void DatabaseTask::Start(const QString& what, std::function<void(const CancelFla
     });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
+    stageTimer_.start();
     emit started(what);
 }
 
@@ -96,6 +122,7 @@ void DatabaseTask::Cancel() {
     }
     if (cancel_) cancel_->Request();
     cancel_.reset();
+    stageTimer_.stop();
     ++generation_;
     running_ = false;
     what_.clear();

@@ -10,11 +10,14 @@
 //       [this](PeriodLines lines) { ShowLines(lines); });
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
 // Cancel, as the work sees it: asked from the window's thread, heard on the worker's.
 class DatabaseCancel : public std::enable_shared_from_this<DatabaseCancel> {
@@ -41,10 +44,18 @@ public:
     };
     [[nodiscard]] Guard StopWith(std::function<void()> stop) const;
 
+    // Any thread: how far the work has come, as the plant database tells it ("Reading
+    // ingredients", rows done). The task shows the latest on its progress line.
+    void Report(std::string_view stage, int64_t rows) const;
+    // The stage told since the last call, as the progress line shows it; none if none.
+    std::optional<QString> TakeStage() const;
+
 private:
     std::atomic<bool> requested_{false};
     mutable std::mutex mutex_;
     mutable std::function<void()> stop_;
+    mutable std::mutex stageMutex_;
+    mutable std::optional<QString> stage_;
 };
 
 class DatabaseTask : public QObject {
@@ -82,6 +93,9 @@ public:
 
 signals:
     void started(const QString& what);
+    // How far the running work has come: its text and the stage it told last, as
+    // the progress line shows them.
+    void progressed(const QString& text);
     // Cancel was asked of work whose answer is still awaited.
     void stopping();
     // The work ended and its answer was handled, or it was cancelled.
@@ -97,4 +111,5 @@ private:
     bool running_ = false;
     bool cancelWaits_ = false;
     QString what_;
+    QTimer stageTimer_;  // reads the work's latest stage now and then
 };

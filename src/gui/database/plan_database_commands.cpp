@@ -2,12 +2,13 @@
 #include "database/plan_database_commands.h"
 
 #include "database/database_choice.h"
-#include "dialogs/cdlgdatabasesettings.h"
-#include "dialogs/cdlgpublish.h"
+#include "database/cdlgdatabasesettings.h"
+#include "database/cdlgpublish.h"
 #include "doc/ctarnwickdoc.h"
+#include "platform/command_target.h"
 #include "platform/modal.h"
 #include "platform/text_edge.h"
-#include "solve/plan_solve_session.h"
+#include "doc/plan_solve_session.h"
 
 namespace plan_database {
 
@@ -23,14 +24,6 @@ bool CanPublish(const CTarnwickDoc* document) {
            !session->OutOfDate();
 }
 
-std::vector<PublishedRow> PublishedRows(const solve::Result& result) {
-    std::vector<PublishedRow> rows;
-    rows.reserve(result.productions.size());
-    for (const solve::ProductionResult& production : result.productions)
-        rows.push_back({production.id, production.numberToMake, production.numberToMake * production.unitProfit});
-    return rows;
-}
-
 bool Publish(CTarnwickDoc& document, QWidget* parent) {
     if (!CanPublish(&document)) return false;
     if (!StoredDatabaseChoice().IsSet()) {
@@ -40,10 +33,18 @@ bool Publish(CTarnwickDoc& document, QWidget* parent) {
     const solve::Result& result = PlanSolveSession::Find(document)->Result();
     // The plan's own period when it came from the database; this week's otherwise.
     const QDate period = document.databasePeriod.isValid() ? document.databasePeriod : QDate::currentDate();
-    CDLGPublish dialog(platform::ToQString(document.plan.name), period, PublishedRows(result), parent);
+    CDLGPublish dialog(platform::ToQString(document.plan.name), period, tarnwick::protocol::PublishedRows<QString>(result), parent);
     if (dialog.DoModal() != platform::kIdOk) return false;
     platform::ShowMessage(dialog.written, platform::MessageIcon::Information);
     return true;
+}
+
+void RegisterCommands(platform::CommandTarget& target, QWidget* parent,
+                      std::function<CTarnwickDoc*()> activeDocument) {
+    target.OnCommand(ID_PLAN_DATABASE_SETTINGS, [parent] { ShowDatabaseSettings(parent); });
+    target.OnCommand(ID_PLAN_PUBLISH, [parent, activeDocument] {
+        if (CTarnwickDoc* document = activeDocument()) Publish(*document, parent);
+    }, [activeDocument](platform::CommandState& state) { state.enabled = CanPublish(activeDocument()); });
 }
 
 }  // namespace plan_database

@@ -21,6 +21,21 @@ QString FromUtf8(const std::string& text) { return QString::fromStdString(text);
 data::Date ToDate(QDate date) { return {date.year(), date.month(), date.day()}; }
 QDate ToQDate(const data::Date& date) { return QDate(date.year, date.month, date.day); }
 
+// The database of one call: Cancel stops it, and its stages reach the progress line.
+class CallDatabase {
+public:
+    explicit CallDatabase(const DatabaseTask::CancelFlag& cancel)
+        : stop_(cancel.StopWith([this] { database_.Cancel(); })) {
+        database_.SetProgress([&cancel](std::string_view stage, int64_t rows) { cancel.Report(stage, rows); });
+    }
+    data::PlantDatabase& operator*() { return database_; }
+    data::PlantDatabase* operator->() { return &database_; }
+
+private:
+    data::PlantDatabase database_;  // before stop_, which must end first
+    DatabaseCancel::Guard stop_;
+};
+
 // The answer's failure from a result that is not Ok.
 void Fail(DatabaseAnswer& answer, const data::DbResult& result) {
     answer.needsPassword = result.code == data::DbCode::NeedsPassword;
@@ -68,33 +83,30 @@ DatabaseTarget CurrentTarget() {
 
 ConnectionReport TestConnection(const DatabaseTarget& target, const DatabaseTask::CancelFlag& cancel) {
     ConnectionReport report;
-    data::PlantDatabase database;
-    const auto stop = cancel.StopWith([&database] { database.Cancel(); });
-    if (!Open(database, target, report)) return report;
-    return Describe(database, report);
+    CallDatabase database(cancel);
+    if (!Open(*database, target, report)) return report;
+    return Describe(*database, report);
 }
 
 ConnectionReport CreateDemoDatabase(const QString& sqliteFile, const DatabaseTask::CancelFlag& cancel) {
     ConnectionReport report;
-    data::PlantDatabase database;
-    const auto stop = cancel.StopWith([&database] { database.Cancel(); });
-    if (!Open(database, DatabaseTarget{sqliteFile, {}, false}, report, true)) return report;
-    const data::DbResult made = database.Init(true);
+    CallDatabase database(cancel);
+    if (!Open(*database, DatabaseTarget{sqliteFile, {}, false}, report, true)) return report;
+    const data::DbResult made = database->Init(true);
     if (!made) {
         Fail(report, made);
         return report;
     }
-    return Describe(database, report);
+    return Describe(*database, report);
 }
 
 PeriodLines ReadPeriodLines(const DatabaseTarget& target, QDate date, const DatabaseTask::CancelFlag& cancel) {
     PeriodLines answer;
-    data::PlantDatabase database;
-    const auto stop = cancel.StopWith([&database] { database.Cancel(); });
-    if (!Open(database, target, answer)) return answer;
+    CallDatabase database(cancel);
+    if (!Open(*database, target, answer)) return answer;
     std::vector<data::OfferedProduction> offered;
     data::Date periodStart;
-    const data::DbResult read = database.OfferedProductions(ToDate(date), offered, &periodStart);
+    const data::DbResult read = database->OfferedProductions(ToDate(date), offered, &periodStart);
     if (!read) {
         Fail(answer, read);
         return answer;
@@ -109,15 +121,14 @@ PeriodLines ReadPeriodLines(const DatabaseTarget& target, QDate date, const Data
 LoadedPlan LoadPlan(const DatabaseTarget& target, QDate date, const QStringList& productionIds,
                     const DatabaseTask::CancelFlag& cancel) {
     LoadedPlan answer;
-    data::PlantDatabase database;
-    const auto stop = cancel.StopWith([&database] { database.Cancel(); });
-    if (!Open(database, target, answer)) return answer;
+    CallDatabase database(cancel);
+    if (!Open(*database, target, answer)) return answer;
     std::vector<tarnwick::Text> ids;
     ids.reserve(static_cast<size_t>(productionIds.size()));
     for (const QString& id : productionIds) ids.push_back(platform::ToText(id));
     auto plan = std::make_shared<tarnwick::Plan>();
     data::LoadReport report;
-    const data::DbResult loaded = database.LoadPlan(ToDate(date), ids, *plan, report);
+    const data::DbResult loaded = database->LoadPlan(ToDate(date), ids, *plan, report);
     if (!loaded) {
         Fail(answer, loaded);
         return answer;
@@ -131,15 +142,14 @@ LoadedPlan LoadPlan(const DatabaseTarget& target, QDate date, const QStringList&
 RetrievedProduction RetrieveProduction(const DatabaseTarget& target, const QString& id, QDate periodStart,
                                        const DatabaseTask::CancelFlag& cancel) {
     RetrievedProduction answer;
-    data::PlantDatabase database;
-    const auto stop = cancel.StopWith([&database] { database.Cancel(); });
-    if (!Open(database, target, answer)) return answer;
+    CallDatabase database(cancel);
+    if (!Open(*database, target, answer)) return answer;
     auto production = std::make_shared<tarnwick::Production>();
     data::ProductionDetails details;
     const data::Date day = periodStart.isValid() ? ToDate(periodStart) : data::Date{};
     const tarnwick::Text key = platform::ToText(id);
     const data::DbResult loaded =
-        database.LoadProduction(key, periodStart.isValid() ? &day : nullptr, *production, details);
+        database->LoadProduction(key, periodStart.isValid() ? &day : nullptr, *production, details);
     if (loaded.code == data::DbCode::NotFound) return answer;
     if (!loaded) {
         Fail(answer, loaded);
@@ -155,12 +165,11 @@ RetrievedProduction RetrieveProduction(const DatabaseTarget& target, const QStri
 History ReadHistory(const DatabaseTarget& target, const QString& productionId, QDate from, QDate to,
                     const DatabaseTask::CancelFlag& cancel) {
     History answer;
-    data::PlantDatabase database;
-    const auto stop = cancel.StopWith([&database] { database.Cancel(); });
-    if (!Open(database, target, answer)) return answer;
+    CallDatabase database(cancel);
+    if (!Open(*database, target, answer)) return answer;
     std::vector<data::HistoryRow> rows;
     const tarnwick::Text key = platform::ToText(productionId);
-    const data::DbResult read = database.History(key, ToDate(from), ToDate(to), rows);
+    const data::DbResult read = database->History(key, ToDate(from), ToDate(to), rows);
     // No rows is an answer, not a failure: the dialog says so.
     if (!read && read.code != data::DbCode::NotFound) {
         Fail(answer, read);
@@ -175,11 +184,10 @@ History ReadHistory(const DatabaseTarget& target, const QString& productionId, Q
 PublishReport Publish(const DatabaseTarget& target, const QString& planName, QDate period,
                       const std::vector<PublishedRow>& rows, const DatabaseTask::CancelFlag& cancel) {
     PublishReport answer;
-    data::PlantDatabase database;
-    const auto stop = cancel.StopWith([&database] { database.Cancel(); });
-    if (!Open(database, target, answer)) return answer;
+    CallDatabase database(cancel);
+    if (!Open(*database, target, answer)) return answer;
     data::Date periodStart;
-    const data::DbResult found = database.PeriodFor(ToDate(period), periodStart);
+    const data::DbResult found = database->PeriodFor(ToDate(period), periodStart);
     if (!found) {
         Fail(answer, found);
         return answer;
@@ -189,7 +197,7 @@ PublishReport Publish(const DatabaseTarget& target, const QString& planName, QDa
     for (const PublishedRow& row : rows)
         published.push_back({platform::ToText(row.productionId), row.numberToMake, row.totalProfit});
     data::PublishReport report;
-    const data::DbResult written = database.Publish(platform::ToText(planName), periodStart, published, report);
+    const data::DbResult written = database->Publish(platform::ToText(planName), periodStart, published, report);
     if (!written) {
         Fail(answer, written);
         return answer;

@@ -14,6 +14,7 @@
 
 #include "data/plant_database.h"
 #include "database/database_task.h"
+#include "protocol/answer.h"
 
 namespace tarnwick {
 struct Plan;
@@ -76,11 +77,8 @@ struct History : DatabaseAnswer {
     std::vector<HistoryRow> rows;
 };
 
-struct PublishedRow {
-    QString productionId;
-    int numberToMake = 0;
-    double totalProfit = 0;
-};
+// A production's numbers to make and its share of the profit (see protocol/answer.h).
+using PublishedRow = tarnwick::protocol::BasicPublishedRow<QString>;
 
 struct PublishReport : DatabaseAnswer {
     QString written;  // what was written, for the planner

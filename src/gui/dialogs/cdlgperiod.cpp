@@ -8,7 +8,7 @@
 
 #include "database/database_progress.h"
 #include "database/plant_access.h"
-#include "dialogs/cdlgdatabasesettings.h"
+#include "database/cdlgdatabasesettings.h"
 #include "model/plan.h"
 #include "platform/dialog_builder.h"
 
@@ -90,6 +90,13 @@ void CDLGPERIOD::OnInitDialog() {
     connect(ControlAs<QDateEdit>(IDC_START_DATE), &QDateEdit::dateChanged, dateSettled_,
             qOverload<>(&QTimer::start));
     ShowLinesArea(false);
+}
+
+std::optional<NewPlanSettings> CDLGPERIOD::Ask() {
+    CDLGPERIOD dialog;
+    if (dialog.DoModal() != platform::kIdOk) return std::nullopt;
+    return NewPlanSettings{dialog.planName,          dialog.startDateText, dialog.fromDatabase,
+                           std::move(dialog.loadedPlan), dialog.periodStart,   dialog.loadWarnings};
 }
 
 void CDLGPERIOD::ShowLinesArea(bool shown) {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The plan settings dialog (template 310, "Select Period and Lines"): the name and
-// starting date of a new plan and whether its data comes from the database. The
-// document owns one and runs it when New starts a plan.
+// starting date of a new plan and whether its data comes from the database. New
+// runs one (Ask) for the document it makes.
 //
 // With the database box checked the dialog grows by a list of the lines (the
 // productions) offered in the period the starting date falls in, all checked; OK
@@ -12,8 +12,10 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 #include "database/database_task.h"
+#include "doc/ctarnwickdoc.h"
 #include "platform/template_dialog.h"
 
 class DatabaseProgressLine;
@@ -37,6 +39,8 @@ public:
 
     explicit CDLGPERIOD(QWidget* parent = nullptr);
     ~CDLGPERIOD() override;
+    // Shows the dialog for New: what the planner chose, or nothing on Cancel.
+    static std::optional<NewPlanSettings> Ask();
 
     QString planName = QStringLiteral("Untitled");
     bool fromDatabase = false;

@@ -4,10 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <QApplication>
-
-#include "dialogs/cdlgmaterials.h"
 #include "doc/plan_file_guard.h"
+#include "doc/plan_solve_session.h"
 #include "doc/recovery_keeper.h"
 #include "export/workbook.h"
 #include "model/demo_plan.h"
@@ -16,10 +14,6 @@
 #include "platform/document_template.h"
 #include "platform/modal.h"
 #include "platform/text_edge.h"
-#include "platform/window_message.h"
-#include "views/cleftview.h"
-#include "views/ctarnwickview.h"
-#include "views/tree_view_constants.h"
 
 using platform::FormatMessage;
 using platform::ShowMessage;
@@ -68,10 +62,6 @@ CTarnwickDoc::CTarnwickDoc()
         state.text = undoStack_.canRedo() ? QStringLiteral("&Redo %1\tCtrl+Y").arg(undoStack_.redoText())
                                           : QStringLiteral("&Redo\tCtrl+Y");
     });
-    OnCommand(ID_PLAN_MATERIALS, [this] {
-        CDLGMaterials materials(*this, QApplication::activeWindow());
-        materials.DoModal();
-    });
     connect(&undoStack_, &QUndoStack::indexChanged, this, [this] { OnUndoStackMoved(); });
 }
 
@@ -91,8 +81,15 @@ void CTarnwickDoc::OnUndoStackMoved() {
 }
 
 CTarnwickDoc::~CTarnwickDoc() {
+    // The solver process ends before the plan it was handed goes.
+    solveSession_.reset();
     plan.materials.Clear();
     plan.productions.Clear();
+}
+
+PlanSolveSession& CTarnwickDoc::SolveSession() {
+    if (!solveSession_) solveSession_ = std::make_unique<PlanSolveSession>(*this);
+    return *solveSession_;
 }
 
 void CTarnwickDoc::RegisterTreeView(CLeftView* view) {
@@ -105,35 +102,37 @@ void CTarnwickDoc::RegisterListView(CTarnwickView* view) {
     listView = view;
 }
 
-void CTarnwickDoc::UnregisterView(const QObject* view) {
-    treeViews_.removeIf([view](CLeftView* v) { return static_cast<const QObject*>(v) == view; });
-    listViews_.removeIf([view](CTarnwickView* v) { return static_cast<const QObject*>(v) == view; });
-    if (static_cast<const QObject*>(treeView) == view)
-        treeView = treeViews_.isEmpty() ? nullptr : treeViews_.constLast();
-    if (static_cast<const QObject*>(listView) == view)
-        listView = listViews_.isEmpty() ? nullptr : listViews_.constLast();
+void CTarnwickDoc::UnregisterView(const CLeftView* view) {
+    treeViews_.removeAll(view);
+    if (treeView == view) treeView = treeViews_.isEmpty() ? nullptr : treeViews_.constLast();
+}
+
+void CTarnwickDoc::UnregisterView(const CTarnwickView* view) {
+    listViews_.removeAll(view);
+    if (listView == view) listView = listViews_.isEmpty() ? nullptr : listViews_.constLast();
 }
 
 bool CTarnwickDoc::OnNewDocument() {
-    if (settingsDialog.DoModal() != platform::kIdOk) return false;
+    std::optional<NewPlanSettings> settings = askNewPlan ? askNewPlan() : std::nullopt;
+    if (!settings) return false;
     if (!platform::Document::OnNewDocument()) return false;
-    QString name = settingsDialog.planName + u' ' + settingsDialog.startDateText;
+    QString name = settings->planName + u' ' + settings->startDateText;
     name.replace(u'/', u'-');
     plan.name = ToText(name);
     SetTitle(name);
-    if (settingsDialog.loadedPlan) {
-        tarnwick::CopyPlan(*settingsDialog.loadedPlan, plan);
-        settingsDialog.loadedPlan.reset();
+    if (settings->loadedPlan) {
+        tarnwick::CopyPlan(*settings->loadedPlan, plan);
+        settings->loadedPlan.reset();
         plan.name = ToText(name);
-        databasePeriod = settingsDialog.periodStart;
+        databasePeriod = settings->periodStart;
         // Before the notification, so that the views are built once the plan is complete.
-        if (!settingsDialog.loadWarnings.isEmpty())
-            ShowMessage(LoadWarningsText(settingsDialog.loadWarnings), platform::MessageIcon::Information);
-    } else if (settingsDialog.fromDatabase) {
+        if (!settings->loadWarnings.isEmpty())
+            ShowMessage(LoadWarningsText(settings->loadWarnings), platform::MessageIcon::Information);
+    } else if (settings->fromDatabase) {
         // No database set up: demo data, as always.
         tarnwick::GenerateDemoPlan(plan, tarnwick::SharedRandomSource());
     }
-    platform::PostWindowMessage(listView, WM_PLAN_LOADED);
+    emit planLoaded();
     SetModifiedFlag(true);
     return true;
 }
@@ -159,8 +158,8 @@ bool CTarnwickDoc::OnOpenDocument(const QString& path) {
         break;
     }
     fileGuard_->Opened(absolute);
-    platform::PostWindowMessage(treeView, WM_PLAN_TITLE_CHANGED);
-    platform::PostWindowMessage(listView, WM_PLAN_LOADED);
+    emit titleChanged();
+    emit planLoaded();
     return true;
 }
 
@@ -173,8 +172,8 @@ bool CTarnwickDoc::OnReloadDocument(const QString& path) {
     }
     savePath = path;
     SetPathName(path, false);
-    platform::PostWindowMessage(treeView, WM_PLAN_TITLE_CHANGED);
-    platform::PostWindowMessage(listView, WM_PLAN_LOADED);
+    emit titleChanged();
+    emit planLoaded();
     return true;
 }
 
@@ -201,8 +200,8 @@ bool CTarnwickDoc::OnRecoverDocument(const RecoveryEntry& entry) {
     SetTitle(entry.planName);
     SetModifiedFlag(true);
     recovery_->Adopt(entry);
-    platform::PostWindowMessage(treeView, WM_PLAN_TITLE_CHANGED);
-    platform::PostWindowMessage(listView, WM_PLAN_LOADED);
+    emit titleChanged();
+    emit planLoaded();
     return true;
 }
 
@@ -264,7 +263,7 @@ void CTarnwickDoc::OnFileSaveAs() {
     plan.name = ToText(fileName.left(qMax<qsizetype>(0, fileName.size() - 4)));
     if (WriteBothFiles(savePath, true)) SetPathName(savePath, false);
     SetTitle(ToQString(plan.name));
-    platform::PostWindowMessage(treeView, WM_PLAN_TITLE_CHANGED);
+    emit titleChanged();
 }
 
 void CTarnwickDoc::OnFileSave() {

@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// One plan from New or Open to its close: owns the plan and the plan settings dialog,
-// knows the views it notifies (by posted window messages), and saves the plan file
-// with its workbook (Save, Save As, and the save when a modified plan closes).
+// One plan from New or Open to its close: owns the plan, tells its views when the
+// plan was loaded or renamed (signals they turn into posted window messages), and
+// saves the plan file with its workbook (Save, Save As, and the save when a modified
+// plan closes). What New asks the planner comes from the application (askNewPlan).
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUndoStack>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
-#include "dialogs/cdlgperiod.h"
 #include "doc/plan_commands.h"
 #include "model/plan.h"
 #include "platform/document.h"
@@ -17,8 +21,21 @@
 class CLeftView;
 class CTarnwickView;
 class PlanFileGuard;
+class PlanSolveSession;
 class RecoveryKeeper;
 struct RecoveryEntry;
+
+// What New takes from the planner: the plan settings dialog's answer.
+struct NewPlanSettings {
+    QString planName;
+    QString startDateText;
+    bool fromDatabase = false;
+    // The plan loaded for the chosen lines, its period and what the load warned
+    // about, when it came from the database.
+    std::shared_ptr<tarnwick::Plan> loadedPlan;
+    QDate periodStart;
+    QStringList loadWarnings;
+};
 
 class CTarnwickDoc : public platform::Document {
     Q_OBJECT
@@ -35,17 +52,20 @@ public:
     // The views the document notifies: the last registered of each kind.
     CLeftView* treeView = nullptr;
     CTarnwickView* listView = nullptr;
-    CDLGPERIOD settingsDialog;
+    // Asks what New makes (the plan settings dialog); nothing on Cancel. Without it
+    // New makes nothing.
+    std::function<std::optional<NewPlanSettings>()> askNewPlan;
     QString savePath;
     // The period a plan loaded from the database was loaded for; invalid for any
     // other plan. Add Production takes minimum and maximum for it.
     QDate databasePeriod;
 
     // Views register when they are created and leave when they are destroyed, so a
-    // closed second window ("New Window") never stays the target of a message.
+    // closed second window ("New Window") never stays the last of its kind.
     void RegisterTreeView(CLeftView* view);
     void RegisterListView(CTarnwickView* view);
-    void UnregisterView(const QObject* view);
+    void UnregisterView(const CLeftView* view);
+    void UnregisterView(const CTarnwickView* view);
 
     bool OnNewDocument() override;
     bool OnOpenDocument(const QString& path) override;
@@ -89,6 +109,9 @@ public:
 
     RecoveryKeeper& Recovery() const { return *recovery_; }
     PlanFileGuard& FileGuard() const { return *fileGuard_; }
+    // The plan's solve (Plan > Solve and its result), made on first use; none before.
+    PlanSolveSession& SolveSession();
+    PlanSolveSession* FindSolveSession() const { return solveSession_.get(); }
 
     // The document's messages, with %s for the path.
     static const QString kOpeningFailed;
@@ -99,6 +122,10 @@ public:
     static QString SaveFailedMessage(const QString& path, const std::string& reason);
 
 signals:
+    // The plan was replaced whole (New, Open, Reload, Recover): the matrix is built anew.
+    void planLoaded();
+    // The plan's name or file changed: the tree's root and the captions follow.
+    void titleChanged();
     // Each change of the plan, as it happens. modifiedFlagSet follows once per step.
     void planChanged(const PlanChange& change);
     // A whole step was done, undone or redone: views that wait for the plan to be
@@ -121,4 +148,5 @@ private:
 
     RecoveryKeeper* recovery_;
     PlanFileGuard* fileGuard_;
+    std::unique_ptr<PlanSolveSession> solveSession_;
 };

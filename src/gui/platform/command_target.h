@@ -33,9 +33,12 @@ public:
     // A command with a handler but no update handler is enabled.
     virtual bool OnUpdateCmdMsg(int id, CommandState& state);
 
-protected:
+    // Public, so that a feature registers its own commands with the target that routes
+    // them (the main frame takes Solve from the solve feature).
     void OnCommand(int id, std::function<void()> handler,
                    std::function<void(CommandState&)> update = {});
+
+protected:
     void OnCommandRange(int first, int last, std::function<void(int)> handler,
                         std::function<void(int, CommandState&)> update = {});
     // An update handler alone: the command is handled elsewhere or not at all.

@@ -28,7 +28,7 @@
 #include "doc/ctarnwickdoc.h"
 #include "platform/frozen_columns.h"
 #include "platform/settings.h"
-#include "solve/plan_solve_session.h"
+#include "doc/plan_solve_session.h"
 #include "solve/result_csv.h"
 #include "solve/result_printout.h"
 #include "solve/solve_result_constants.h"
@@ -280,11 +280,11 @@ QString CSolveResultPane::ProgressText(const solve::Progress& progress) {
 }
 
 QString CSolveResultPane::RangeText(const solve::ValueRange& range) {
-    if (!range.known) return {};
-    const bool low = std::isfinite(range.low), high = std::isfinite(range.high);
-    if (low && high) return solve_result::kRangeBoth.arg(Money(range.low), Money(range.high));
-    if (low) return solve_result::kRangeFrom.arg(Money(range.low));
-    if (high) return solve_result::kRangeUpTo.arg(Money(range.high));
+    if (!range) return {};
+    const bool low = std::isfinite(range->low), high = std::isfinite(range->high);
+    if (low && high) return solve_result::kRangeBoth.arg(Money(range->low), Money(range->high));
+    if (low) return solve_result::kRangeFrom.arg(Money(range->low));
+    if (high) return solve_result::kRangeUpTo.arg(Money(range->high));
     return solve_result::kRangeAny;
 }
 
@@ -298,7 +298,7 @@ QStringList CSolveResultPane::SummaryLines(const Result& result) {
     case Status::NotSolvable: lines << solve_result::kNotSolvable; break;
     case Status::Failed: lines << solve_result::kSolveFailed << result.failure; break;
     }
-    lines << result.problems;
+    for (const QString& problem : result.problems) lines << problem;
     if (result.wholeNumbersOnly) {
         lines << solve_result::kWholeNumbersOnly;
     } else if (!result.conflict.empty()) {

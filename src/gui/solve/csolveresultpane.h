@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "solve/solve_answer.h"
+#include "process/solve_answer.h"
 
 class PlanSolveSession;
 class QChart;

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "solve/cwhatifdialog.h"
 
-#include <signal.h>
-
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
@@ -15,9 +13,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineSeries>
 #include <QProgressBar>
@@ -27,7 +22,6 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QToolTip>
 #include <QValueAxis>
 #include <QVBoxLayout>
@@ -35,12 +29,10 @@
 #include <cmath>
 
 #include "export/result_csv.h"
-#include "planfile/plan_file.h"
 #include "platform/modal.h"
 #include "platform/plan_output.h"
 #include "platform/text_edge.h"
 #include "solve/solve_result_constants.h"
-#include "solve/solver_program.h"
 
 using namespace what_if;
 
@@ -48,7 +40,6 @@ namespace {
 
 constexpr double kLargest = 1e9;
 constexpr int kMostSteps = 500;
-constexpr qsizetype kMostErrorText = 2000;
 // The share of the range left free at each end of the value axis.
 constexpr double kEdgeRoom = 0.02;
 constexpr int kTicks = 5;
@@ -66,12 +57,10 @@ QString NameAndId(const tarnwick::Plan& plan, bool material, const QString& id) 
     return QStringLiteral("%1 (ID %2)").arg(name, id);
 }
 
-// The statuses `tarnwick-cli sweep` ends with when every step it solved was written.
-bool IsAnswerStatus(int exitCode) { return exitCode == 0 || (exitCode >= 3 && exitCode <= 5); }
-
 }  // namespace
 
-CWhatIfDialog::CWhatIfDialog(const tarnwick::Plan& plan, QWidget* parent) : QDialog(parent), plan_(plan) {
+CWhatIfDialog::CWhatIfDialog(const tarnwick::Plan& plan, QWidget* parent)
+    : QDialog(parent), plan_(plan), sweep_(plan) {
     setWindowTitle(kTitle);
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
@@ -185,14 +174,15 @@ CWhatIfDialog::CWhatIfDialog(const tarnwick::Plan& plan, QWidget* parent) : QDia
     connect(runButton_, &QPushButton::clicked, this, [this] { Run(); });
     connect(cancelButton_, &QPushButton::clicked, this, [this] { Cancel(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &CWhatIfDialog::reject);
+    connect(&sweep_, &WhatIfSweep::started, this, &CWhatIfDialog::OnStarted);
+    connect(&sweep_, &WhatIfSweep::stepsAdded, this, &CWhatIfDialog::OnStepsAdded);
+    connect(&sweep_, &WhatIfSweep::ended, this, &CWhatIfDialog::OnEnded);
     FillItems();
     DrawChart();
     UpdateControls();
 }
 
-CWhatIfDialog::~CWhatIfDialog() { EndProcess(); }
-
-qint64 CWhatIfDialog::SolverProcessId() const { return process_ ? process_->processId() : 0; }
+CWhatIfDialog::~CWhatIfDialog() { sweep_.Stop(); }
 
 void CWhatIfDialog::FillItems() {
     const QSignalBlocker blocker(item_);
@@ -239,153 +229,51 @@ void CWhatIfDialog::SetRange(double from, double to, int steps) {
 }
 
 void CWhatIfDialog::UpdateControls() {
-    const bool running = state_ == State::Running;
+    const bool running = sweep_.GetState() == State::Running;
     for (QWidget* input : std::initializer_list<QWidget*>{vary_, item_, from_, to_, steps_})
         input->setEnabled(!running);
     runButton_->setEnabled(!running && item_->count() > 0);
-    cancelButton_->setEnabled(running && !cancelRequested_);
+    cancelButton_->setEnabled(running && !sweep_.CancelRequested());
     if (item_->count() == 0 && !running) status_->setText(kNothingToVary);
 }
 
 bool CWhatIfDialog::Run() {
-    if (state_ == State::Running || item_->count() == 0) return false;
-    points_.clear();
-    cancelRequested_ = false;
-    garbled_ = false;
+    if (sweep_.GetState() == State::Running || item_->count() == 0) return false;
+    const bool material = vary_->currentIndex() == 0;
     const QString id = item_->currentData().toString();
-    axisTitle_ = (vary_->currentIndex() == 0 ? kAxisAvailable : kAxisUnitProfit).arg(NameAndId(plan_, vary_->currentIndex() == 0, id));
-    productionIds_.clear();
-    progress_->setRange(0, steps_->value());
+    axisTitle_ = (material ? kAxisAvailable : kAxisUnitProfit).arg(NameAndId(plan_, material, id));
+    return sweep_.Run({material, id, from_->value(), to_->value(), steps_->value()});
+}
+
+void CWhatIfDialog::OnStarted() {
+    progress_->setRange(0, sweep_.Steps());
     progress_->setValue(0);
     DrawChart();
-
-    QStringList searched;
-    const QString program = solve::FindSolverProgram(&searched);
-    if (program.isEmpty()) {
-        End(State::Failed, solve_result::kSolverNotFound.arg(searched.join(QStringLiteral(", "))));
-        return true;
-    }
-    // The plan as the editor holds it, saved or not, in a folder only this user can read.
-    handover_ = solve::NewHandoverFolder();
-    const QString planPath = handover_->filePath(QStringLiteral("plan.tkw"));
-    std::string reason;
-    if (!handover_->isValid() || !tarnwick::WritePlanFile(plan_, platform::ToText(planPath), &reason)) {
-        const QString why = handover_->isValid() ? QString::fromStdString(reason) : handover_->errorString();
-        End(State::Failed, solve_result::kPlanNotHandedOver.arg(why));
-        return true;
-    }
-    QFile::setPermissions(planPath, QFile::ReadOwner | QFile::WriteOwner);
-    process_ = new QProcess(this);
-    process_->setProgram(program);
-    // Each value joined to its option, so that no ID ("--csv", "--") and no negative
-    // number can be taken for an option of its own.
-    const QString vary = vary_->currentIndex() == 0 ? QStringLiteral("--material=") : QStringLiteral("--production=");
-    process_->setArguments({QStringLiteral("sweep"), QStringLiteral("--json"), vary + id,
-                            QStringLiteral("--from=") + QString::number(from_->value(), 'f', 2),
-                            QStringLiteral("--to=") + QString::number(to_->value(), 'f', 2),
-                            QStringLiteral("--steps=") + QString::number(steps_->value()), QStringLiteral("--"),
-                            planPath});
-    solve::PrepareSolverProcess(*process_);
-    connect(process_, &QProcess::readyReadStandardOutput, this, &CWhatIfDialog::ReadLines);
-    connect(process_, &QProcess::finished, this, &CWhatIfDialog::OnFinished);
-    connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            End(State::Failed, solve_result::kSolverNotStarted.arg(process_->program(), process_->errorString()));
-    });
-    state_ = State::Running;
-    status_->setText(kRunning.arg(1).arg(steps_->value()));
+    status_->setText(kRunning.arg(1).arg(sweep_.Steps()));
     UpdateControls();
-    process_->start();
-    return true;
 }
 
 void CWhatIfDialog::Cancel() {
-    if (state_ != State::Running || cancelRequested_ || !process_) return;
-    if (!solve::InterruptSolverProcess(*process_)) return;
-    cancelRequested_ = true;
+    if (!sweep_.Cancel()) return;
     status_->setText(kStopping);
     UpdateControls();
 }
 
-void CWhatIfDialog::ReadLines() {
-    bool added = false;
-    while (process_ && process_->canReadLine()) {
-        const QJsonDocument line = QJsonDocument::fromJson(process_->readLine());
-        const QJsonObject object = line.object();
-        if (object.contains(QLatin1String("vary"))) {  // the sweep's header
-            productionIds_.clear();
-            for (const QJsonValue& production : object.value(QLatin1String("productions")).toArray())
-                productionIds_ << production.toString();
-            continue;
-        }
-        if (!object.value(QLatin1String("step")).isDouble() || !object.value(QLatin1String("value")).isDouble()) {
-            garbled_ = true;
-            continue;
-        }
-        Point point;
-        point.step = object.value(QLatin1String("step")).toInt();
-        point.value = object.value(QLatin1String("value")).toDouble();
-        point.status = object.value(QLatin1String("status")).toString();
-        point.hasPlan = object.value(QLatin1String("totalProfit")).isDouble();
-        point.totalProfit = object.value(QLatin1String("totalProfit")).toDouble();
-        point.bound = object.value(QLatin1String("bound")).toDouble();
-        point.planChanged = object.value(QLatin1String("planChanged")).toBool();
-        for (const QJsonValue& number : object.value(QLatin1String("make")).toArray()) point.make.push_back(number.toInt());
-        points_.push_back(point);
-        added = true;
-    }
-    if (!added) return;
-    progress_->setValue(static_cast<int>(points_.size()));
-    if (!cancelRequested_ && static_cast<int>(points_.size()) < steps_->value())
-        status_->setText(kRunning.arg(points_.size() + 1).arg(steps_->value()));
+void CWhatIfDialog::OnStepsAdded() {
+    const int solved = static_cast<int>(sweep_.Points().size());
+    progress_->setValue(solved);
+    if (!sweep_.CancelRequested() && solved < sweep_.Steps()) status_->setText(kRunning.arg(solved + 1).arg(sweep_.Steps()));
     DrawChart();
 }
 
-void CWhatIfDialog::OnFinished(int exitCode, QProcess::ExitStatus exitStatus) {
-    ReadLines();
-    QString errorText = QString::fromUtf8(process_->readAllStandardError()).trimmed();
-    if (errorText.size() > kMostErrorText) errorText = errorText.right(kMostErrorText);
-    const int steps = steps_->value();
-    const int solved = static_cast<int>(points_.size());
-    const bool interrupted = exitStatus == QProcess::CrashExit && cancelRequested_ && exitCode == SIGINT;
-    if (exitStatus == QProcess::CrashExit && !interrupted) {
-        End(State::Failed,
-            kFailed.arg(solve_result::kSolverCrashed.arg(exitCode).arg(QString::fromLocal8Bit(strsignal(exitCode)))));
-    } else if (!interrupted && !IsAnswerStatus(exitCode)) {
-        End(State::Failed, kFailed.arg(solve_result::kSolverRefused.arg(exitCode).arg(errorText)));
-    } else if (garbled_) {
-        End(State::Failed, kFailed.arg(solve_result::kSolverUnreadable));
-    } else {
-        const auto changes = std::count_if(points_.begin(), points_.end(), [](const Point& p) { return p.planChanged; });
-        const auto noPlan = std::count_if(points_.begin(), points_.end(), [](const Point& p) { return !p.hasPlan; });
-        QString text = solved < steps || cancelRequested_ ? kStopped.arg(solved).arg(steps)
-                                                          : kDone.arg(solved).arg(changes);
-        if (noPlan > 0) text += kNoPlanSteps.arg(noPlan);
-        End(State::Done, text);
-    }
-}
-
-void CWhatIfDialog::End(State state, const QString& text) {
-    if (process_) {
-        process_->disconnect(this);
-        process_->deleteLater();
-        process_ = nullptr;
-    }
-    handover_.reset();
-    state_ = state;
+void CWhatIfDialog::OnEnded(const QString& text) {
     status_->setText(text);
     UpdateControls();
 }
 
-void CWhatIfDialog::EndProcess() {
-    solve::EndSolverProcess(process_, this);
-    handover_.reset();
-}
-
 void CWhatIfDialog::reject() {
     // Closing the dialog ends its sweep; nothing of it is kept.
-    EndProcess();
-    state_ = State::Idle;
+    sweep_.Stop();
     QDialog::reject();
 }
 
@@ -394,7 +282,7 @@ void CWhatIfDialog::DrawChart() {
     QList<QPointF> line, marks;
     double lowest = 0, highest = 0;
     bool any = false;
-    for (const Point& point : points_) {
+    for (const Point& point : Points()) {
         if (!point.hasPlan) continue;
         line << QPointF(point.value, point.totalProfit);
         if (point.planChanged) marks << QPointF(point.value, point.totalProfit);
@@ -441,21 +329,21 @@ QString CWhatIfDialog::StepToolTip(const Point& point) const {
 }
 
 void CWhatIfDialog::ShowStepToolTip(const QPointF& at, bool over) {
-    if (!over || points_.empty()) {
+    if (!over || Points().empty()) {
         QToolTip::hideText();
         return;
     }
     // The step nearest the point hovered over.
-    const auto nearest = std::min_element(points_.begin(), points_.end(), [&at](const Point& a, const Point& b) {
+    const auto nearest = std::min_element(Points().begin(), Points().end(), [&at](const Point& a, const Point& b) {
         return std::abs(a.value - at.x()) < std::abs(b.value - at.x());
     });
     QToolTip::showText(QCursor::pos(), StepToolTip(*nearest), chartView_);
 }
 
 void CWhatIfDialog::FillStepTable() {
-    stepTable_->setRowCount(static_cast<int>(points_.size()));
+    stepTable_->setRowCount(static_cast<int>(Points().size()));
     for (int row = 0; row < stepTable_->rowCount(); ++row) {
-        const Point& point = points_[static_cast<size_t>(row)];
+        const Point& point = Points()[static_cast<size_t>(row)];
         const QStringList texts{Number(point.value), point.status, point.hasPlan ? Number(point.totalProfit) : QString(),
                                 point.planChanged ? kYes : kNo};
         for (int column = 0; column < texts.size(); ++column) {
@@ -464,41 +352,21 @@ void CWhatIfDialog::FillStepTable() {
             stepTable_->setItem(row, column, item);
         }
     }
-    const bool any = !points_.empty();
+    const bool any = !Points().empty();
     copyButton_->setEnabled(any);
     saveCsvButton_->setEnabled(any);
 }
 
-std::vector<std::vector<std::string>> CWhatIfDialog::StepRows() const {
-    std::vector<std::vector<std::string>> rows;
-    std::vector<std::string> header{"Step", "Value", "Status", "Total profit", "Bound", "Plan changed"};
-    for (const QString& id : productionIds_) header.push_back(id.toStdString());
-    rows.push_back(std::move(header));
-    for (const Point& point : points_) {
-        std::vector<std::string> row{std::to_string(point.step), tarnwick::CsvNumber(point.value),
-                                     point.status.toStdString(),
-                                     point.hasPlan ? tarnwick::CsvNumber(point.totalProfit) : std::string(),
-                                     point.hasPlan ? tarnwick::CsvNumber(point.bound) : std::string(),
-                                     point.planChanged ? "yes" : "no"};
-        for (qsizetype k = 0; k < productionIds_.size(); ++k)
-            row.push_back(point.hasPlan && static_cast<size_t>(k) < point.make.size()
-                              ? std::to_string(point.make[static_cast<size_t>(k)])
-                              : std::string());
-        rows.push_back(std::move(row));
-    }
-    return rows;
-}
-
 QByteArray CWhatIfDialog::StepsCsv() const {
     std::string csv;
-    for (const std::vector<std::string>& row : StepRows()) tarnwick::PutCsvRow(csv, row);
+    for (const std::vector<std::string>& row : sweep_.StepRows()) tarnwick::PutCsvRow(csv, row);
     return QByteArray::fromStdString(csv);
 }
 
 void CWhatIfDialog::CopySteps() {
     // Tabs between the fields, as a spreadsheet pastes them.
     QString text;
-    for (const std::vector<std::string>& row : StepRows()) {
+    for (const std::vector<std::string>& row : sweep_.StepRows()) {
         QStringList fields;
         for (const std::string& field : row) fields << QString::fromStdString(field);
         text += fields.join(u'\t') + u'\n';

@@ -1,18 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Plan > What-If: solves the plan again over a range of one material's amount
-// available or one production's unit profit, in a `tarnwick-cli sweep` process of
-// its own, and draws the total profit against that value, marking the steps where
-// the numbers to make change. Each step shows as it is solved; Cancel stops the
-// sweep. A table beside the chart lists the steps, to copy or save as CSV. The plan
-// itself is never changed: the solver gets a copy.
+// Plan > What-If: the sweep (WhatIfSweep) of one material's amount available or one
+// production's unit profit, drawn as the total profit against that value, marking
+// the steps where the numbers to make change. Each step shows as it is solved;
+// Cancel stops the sweep. A table beside the chart lists the steps, to copy or save
+// as CSV.
 #include <QDialog>
-#include <QProcess>
-#include <memory>
-#include <string>
 #include <vector>
 
 #include "model/plan.h"
+#include "solve/what_if_sweep.h"
 
 class QChartView;
 class QComboBox;
@@ -25,23 +22,13 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTableWidget;
-class QTemporaryDir;
 
 class CWhatIfDialog : public QDialog {
     Q_OBJECT
 public:
     enum class Vary { Available, UnitProfit };
-    struct Point {
-        int step = 0;
-        double value = 0;
-        QString status;
-        bool hasPlan = false;
-        double totalProfit = 0;  // when hasPlan
-        double bound = 0;        // when hasPlan
-        bool planChanged = false;
-        std::vector<int> make;   // numbers to make, in the plan's order of productions; when hasPlan
-    };
-    enum class State { Idle, Running, Done, Failed };
+    using Point = WhatIfSweep::Point;
+    using State = WhatIfSweep::State;
 
     CWhatIfDialog(const tarnwick::Plan& plan, QWidget* parent = nullptr);
     ~CWhatIfDialog() override;
@@ -57,8 +44,8 @@ public:
     bool Run();
     void Cancel();
 
-    State GetState() const { return state_; }
-    const std::vector<Point>& Points() const { return points_; }
+    State GetState() const { return sweep_.GetState(); }
+    const std::vector<Point>& Points() const { return sweep_.Points(); }
     QLabel* Status() const { return status_; }
     QProgressBar* ProgressBar() const { return progress_; }
     QPushButton* RunButton() const { return runButton_; }
@@ -71,23 +58,20 @@ public:
     QByteArray StepsCsv() const;
     // A step's tooltip on the chart: the value, the total profit and what changed.
     QString StepToolTip(const Point& point) const;
-    qint64 SolverProcessId() const;
+    qint64 SolverProcessId() const { return sweep_.SolverProcessId(); }
 
     void reject() override;
 
 private:
     void FillItems();
     void PresetRange();
-    void ReadLines();
-    void OnFinished(int exitCode, QProcess::ExitStatus exitStatus);
-    void End(State state, const QString& text);
-    void EndProcess();
+    void OnStarted();
+    void OnStepsAdded();
+    void OnEnded(const QString& text);
     void UpdateControls();
     void DrawChart();
     void FillStepTable();
     void ShowStepToolTip(const QPointF& at, bool over);
-    // The rows of the CSV table, header first.
-    std::vector<std::vector<std::string>> StepRows() const;
     void CopySteps();
     void SaveStepsCsv();
 
@@ -111,12 +95,6 @@ private:
     QPushButton* copyButton_ = nullptr;
     QPushButton* saveCsvButton_ = nullptr;
 
-    State state_ = State::Idle;
-    QProcess* process_ = nullptr;
-    std::unique_ptr<QTemporaryDir> handover_;
-    bool cancelRequested_ = false;
-    bool garbled_ = false;
+    WhatIfSweep sweep_;
     QString axisTitle_;
-    QStringList productionIds_;  // the sweep's columns of numbers to make
-    std::vector<Point> points_;
 };

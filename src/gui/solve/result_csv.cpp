@@ -2,10 +2,8 @@
 #include "solve/result_csv.h"
 
 #include <QSaveFile>
-#include <cmath>
-#include <string>
 
-#include "export/result_csv.h"
+#include "protocol/answer_csv.h"
 #include "platform/modal.h"
 #include "platform/plan_output.h"
 
@@ -17,46 +15,7 @@ const QString kWritingFailed = QStringLiteral("Writing %s failed: ");
 
 }  // namespace
 
-QByteArray ResultCsv(const Result& result) {
-    const bool plan = result.hasPlan, prices = result.hasSensitivity;
-    tarnwick::ResultCsvWriter csv;
-    csv.PlanRow(result.planName.toStdString(), result.statusName.toStdString(), plan ? result.totalProfit : NAN);
-    for (const ProductionResult& p : result.productions) {
-        const std::string id = p.id.toStdString(), name = p.name.toStdString();
-        tarnwick::CsvProductionRow row;
-        row.id = id;
-        row.name = name;
-        if (plan) row.numberToMake = p.numberToMake;
-        row.minimum = p.minimum;
-        row.maximum = p.maximum;
-        row.unitProfit = p.unitProfit;
-        if (prices) row.reducedCost = p.reducedCost;
-        if (p.profitRange.known) {
-            row.profitFrom = p.profitRange.low;
-            row.profitTo = p.profitRange.high;
-        }
-        csv.ProductionRow(row);
-    }
-    for (const MaterialResult& m : result.materials) {
-        const std::string id = m.id.toStdString(), name = m.name.toStdString();
-        tarnwick::CsvMaterialRow row;
-        row.id = id;
-        row.name = name;
-        row.available = m.available;
-        if (plan) {
-            row.used = m.used;
-            row.slack = m.slack;
-            row.binding = m.binding;
-        }
-        if (prices) row.shadowPrice = m.shadowPrice;
-        if (m.availableRange.known) {
-            row.availableFrom = m.availableRange.low;
-            row.availableTo = m.availableRange.high;
-        }
-        csv.MaterialRow(row);
-    }
-    return QByteArray::fromStdString(csv.Csv());
-}
+QByteArray ResultCsv(const Result& result) { return QByteArray::fromStdString(tarnwick::protocol::ResultCsv(result)); }
 
 bool SaveResultCsv(const Result& result, const QString& planName, const QString& planPath) {
     const auto chosen = platform::AskSaveFileName(planName + QStringLiteral(".csv"),

@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "solve/solve_answer.h"
+#include "process/solve_answer.h"
 
 namespace solve {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "solve/csolveresultpane.h"
-#include "solve/plan_solve_session.h"
+#include "doc/plan_solve_session.h"
 #include "solve/solve_result_constants.h"
 #include "views/paged_tables.h"
 #include "views/plan_print_commands.h"

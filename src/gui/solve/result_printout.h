@@ -5,7 +5,7 @@
 // ranges of the linear relaxation, then the material-use chart on a page of its own.
 #include <QString>
 
-#include "solve/solve_answer.h"
+#include "process/solve_answer.h"
 
 class QPagedPaintDevice;
 class QWidget;

@@ -2,17 +2,22 @@
 #include "solve/solve_controller.h"
 
 #include <QDockWidget>
+#include <QMainWindow>
 
-#include "app/cmainframe.h"
 #include "doc/ctarnwickdoc.h"
-#include "platform/mdi_child_frame.h"
+#include "platform/command_target.h"
 #include "platform/modal.h"
 #include "solve/csolveresultpane.h"
 #include "solve/cwhatifdialog.h"
-#include "solve/plan_solve_session.h"
+#include "doc/plan_solve_session.h"
 #include "solve/solve_result_constants.h"
 
-SolveController::SolveController(CMainFrame& frame) : QObject(&frame), frame_(frame) {
+SolveController::SolveController(QMainWindow& window, std::function<CTarnwickDoc*()> activeDocument,
+                                 std::function<void()> commandsChanged)
+    : QObject(&window),
+      frame_(window),
+      activeDocument_(std::move(activeDocument)),
+      commandsChanged_(std::move(commandsChanged)) {
     dock_ = new QDockWidget(solve_result::kPaneTitle, &frame_);
     dock_->setObjectName(QStringLiteral("SolveResult"));
     pane_ = new CSolveResultPane(dock_);
@@ -22,9 +27,11 @@ SolveController::SolveController(CMainFrame& frame) : QObject(&frame), frame_(fr
     dock_->hide();
 }
 
-CTarnwickDoc* SolveController::ActiveDocument() const {
-    platform::MdiChildFrame* child = frame_.ActiveChildFrame();
-    return child ? qobject_cast<CTarnwickDoc*>(child->GetDocument()) : nullptr;
+void SolveController::RegisterCommands(platform::CommandTarget& target) {
+    target.OnCommand(ID_PLAN_SOLVE, [this] { SolveActivePlan(); },
+                     [this](platform::CommandState& state) { state.enabled = CanSolve(); });
+    target.OnCommand(ID_PLAN_WHAT_IF, [this] { WhatIfActivePlan(); },
+                     [this](platform::CommandState& state) { state.enabled = HasActivePlan(); });
 }
 
 bool SolveController::CanSolve() const {
@@ -67,5 +74,5 @@ void SolveController::FollowActivePlan() {
 
 void SolveController::OnSessionChanged() {
     // Solve is enabled again for a plan whose solve has ended.
-    frame_.ScheduleUpdate();
+    commandsChanged_();
 }

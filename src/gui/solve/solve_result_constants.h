@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QString>
 
+#include "process/solver_texts.h"
+
 namespace solve_result {
 
 inline const QString kPaneTitle = QStringLiteral("Solve Result");
@@ -25,13 +27,6 @@ inline const QString kStoppedWithoutPlan = QStringLiteral("Solve stopped before 
 inline const QString kInfeasible = QStringLiteral("No plan keeps every bound and material:");
 inline const QString kNotSolvable = QStringLiteral("The plan cannot be solved:");
 inline const QString kSolveFailed = QStringLiteral("The solve failed; the plan is unchanged.");
-inline const QString kSolverNotFound = QStringLiteral("The solver program tarnwick-cli was not found (looked for %1).");
-inline const QString kSolverNotStarted = QStringLiteral("The solver program %1 could not be started: %2");
-inline const QString kSolverCrashed = QStringLiteral("The solver ended abnormally (signal %1, %2).");
-inline const QString kSolverUnreadable = QStringLiteral("The solver's answer could not be read.");
-inline const QString kSolverRefused = QStringLiteral("The solver could not solve the plan (status %1): %2");
-inline const QString kSolverUnknownStatus = QStringLiteral("The solver ended with status %1, which does not say how the solve went.");
-inline const QString kPlanNotHandedOver = QStringLiteral("The plan could not be handed to the solver: %1");
 inline const QString kTotalProfit = QStringLiteral("Total profit: %1");
 inline const QString kBound = QStringLiteral("No plan earns more than %1.");
 

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "views/cchildframe.h"
 
+#include <QApplication>
+
+#include "dialogs/cdlgmaterials.h"
 #include "doc/ctarnwickdoc.h"
 #include "doc/plan_file_guard.h"
 #include "platform/window_caption.h"
 #include "views/child_frame_constants.h"
 #include "views/cleftview.h"
 #include "views/ctarnwickview.h"
+#include "views/tree_view_constants.h"
 
 CChildFrame::CChildFrame(CTarnwickDoc& document) : MdiChildFrame(document) {
     setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -18,6 +22,11 @@ CChildFrame::CChildFrame(CTarnwickDoc& document) : MdiChildFrame(document) {
                        state.enabled = GetRightPane() != nullptr && id != ID_VIEW_LINEUP;
                        state.checked = false;
                    });
+    // Plan > Materials (and the tree's menu): the plan's materials, edited in place.
+    OnCommand(ID_PLAN_MATERIALS, [this] {
+        CDLGMaterials materials(*static_cast<CTarnwickDoc*>(GetDocument()), QApplication::activeWindow());
+        materials.DoModal();
+    });
     // The placeholder is there before the document first reports its modified flag.
     setWindowTitle(platform::kModifiedPlaceholder);
     connect(&document, &platform::Document::modifiedFlagSet, this, [this] {

@@ -51,7 +51,11 @@ CLeftView::CLeftView(CTarnwickDoc* document, QWidget* parent) : QTreeWidget(pare
     OnCommand(ID_EDIT_COPY, [this] { OnEditCopy(false); });
     OnCommand(ID_EDIT_CUT, [this] { OnEditCopy(true); });
     OnCommand(ID_EDIT_PASTE, [this] { OnEditPaste(); });
-    if (document) document->RegisterTreeView(this);
+    if (document) {
+        document->RegisterTreeView(this);
+        connect(document, &CTarnwickDoc::titleChanged, this,
+                [this] { platform::PostWindowMessage(this, WM_PLAN_TITLE_CHANGED); });
+    }
 }
 
 CLeftView::~CLeftView() {
@@ -165,8 +169,8 @@ void CLeftView::ShowPopup(const platform::MenuTemplate& menu) {
     QMenu popup(this);
     platform::BuildPopupMenu(popup, menu.popups.front());
     const int command = platform::TrackPopupMenu(popup, m_ptMenu, this);
-    // Materials is the document's command, also on the Plan menu.
-    if (command && !OnCmdMsg(command) && GetDocument()) GetDocument()->OnCmdMsg(command);
+    // Materials is the plan window's command, also on the Plan menu.
+    if (command) platform::RouteCommand({this, GetDocument(), m_pChildFrame}, command);
 }
 
 void CLeftView::mousePressEvent(QMouseEvent* event) {

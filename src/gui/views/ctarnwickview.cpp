@@ -78,8 +78,8 @@ private:
 }  // namespace
 
 CTarnwickView::CTarnwickView(CTarnwickDoc* document, QWidget* parent)
-    : QTableView(parent), View(document), m_wndDetail(this) {
-    setModel(&m_model);
+    : QTableView(parent), View(document), detail_(this) {
+    setModel(&model_);
     setShowGrid(false);
     setWordWrap(false);
     // Typing on a cell starts its entry with what is typed.
@@ -100,10 +100,13 @@ CTarnwickView::CTarnwickView(CTarnwickDoc* document, QWidget* parent)
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(false);
-    if (document) document->RegisterListView(this);
+    if (document) {
+        document->RegisterListView(this);
+        connect(document, &CTarnwickDoc::planLoaded, this, [this] { platform::PostWindowMessage(this, WM_PLAN_LOADED); });
+    }
     // The edit is handled once the editor has closed, so that a refusal's message box
     // does not take the focus from an editor that is still committing.
-    m_model.onCellEdited = [this](int row, int column, const QString& text) {
+    model_.onCellEdited = [this](int row, int column, const QString& text) {
         QMetaObject::invokeMethod(this, [this, row, column, text] {
             if (!EditCell(row, column, text)) ReopenRefusedEntry(row, column, text);
         }, Qt::QueuedConnection);
@@ -124,39 +127,39 @@ CTarnwickDoc* CTarnwickView::GetDocument() const {
 
 void CTarnwickView::OnInitialUpdate() {
     CTarnwickDoc* doc = GetDocument();
-    m_pProductions = &doc->plan.productions;
-    m_pMaterials = &doc->plan.materials;
+    productions_ = &doc->plan.productions;
+    materials_ = &doc->plan.materials;
     QPalette colours = palette();
     colours.setColor(QPalette::Base, QColor(kPlanViewBackground));
     colours.setColor(QPalette::Window, QColor(kPlanViewBackground));
     colours.setColor(QPalette::Text, QColor(kPlanViewText));
     setPalette(colours);
-    m_wndDetail.hide();
+    detail_.hide();
     connect(doc, &CTarnwickDoc::planChanged, this, &CTarnwickView::OnPlanChanged);
     connect(doc, &CTarnwickDoc::editApplied, this, &CTarnwickView::OnEditApplied);
 }
 
 void CTarnwickView::OnPlanChanged(const PlanChange& change) {
     switch (change.kind) {
-    case PlanChange::Kind::ProductionChanged: m_model.RefreshProduction(*change.production); break;
-    case PlanChange::Kind::MaterialChanged: m_model.RefreshMaterial(*change.material); break;
-    default: m_model.MarkOutdated(); break;
+    case PlanChange::Kind::ProductionChanged: model_.RefreshProduction(*change.production); break;
+    case PlanChange::Kind::MaterialChanged: model_.RefreshMaterial(*change.material); break;
+    default: model_.MarkOutdated(); break;
     }
-    if (m_wndDetail.isVisible() && change.production && m_wndDetail.m_pProduction == change.production)
-        m_wndDetail.update();
+    if (detail_.isVisible() && change.production && detail_.m_pProduction == change.production)
+        detail_.update();
 }
 
 void CTarnwickView::OnEditApplied() {
     // Productions or materials came or went: once the step is complete, the matrix is
     // built again where it is shown (the detail page builds it when it leaves).
-    if (!m_model.IsOutdated() || m_model.columnCount() == 0) return;
+    if (!model_.IsOutdated() || model_.columnCount() == 0) return;
     const QModelIndex current = currentIndex();
     const int scrolledX = horizontalScrollBar()->value();
     const int scrolledY = verticalScrollBar()->value();
     DeleteAllColumns();
     BuildColumns();
     FillRows();
-    if (current.isValid()) setCurrentIndex(m_model.index(current.row(), current.column()));
+    if (current.isValid()) setCurrentIndex(model_.index(current.row(), current.column()));
     horizontalScrollBar()->setValue(scrolledX);
     verticalScrollBar()->setValue(scrolledY);
 }
@@ -203,21 +206,21 @@ static bool AddCellStep(CTarnwickDoc& doc, PlanMatrixModel& model, int row, int 
 
 bool CTarnwickView::EditCell(int row, int column, const QString& text) {
     CTarnwickDoc* doc = GetDocument();
-    if (!doc || m_model.IsOutdated()) return false;
+    if (!doc || model_.IsOutdated()) return false;
     // A cell being typed while the text is unchanged from what it showed changes nothing.
-    if (text == m_model.data(m_model.index(row, column), Qt::EditRole).toString()) return true;
-    auto step = std::make_unique<QUndoCommand>(m_model.IsAvailableColumn(column) ? QStringLiteral("Edit Available Amount")
+    if (text == model_.data(model_.index(row, column), Qt::EditRole).toString()) return true;
+    auto step = std::make_unique<QUndoCommand>(model_.IsAvailableColumn(column) ? QStringLiteral("Edit Available Amount")
                                                                                  : QStringLiteral("Edit Amount"));
     tarnwick::Text message;
-    if (!AddCellStep(*doc, m_model, row, column, text, step.get(), message)) {
+    if (!AddCellStep(*doc, model_, row, column, text, step.get(), message)) {
         ShowEntryMessage(platform::ToText(CellName(row, column) + QStringLiteral(": ")) + message);
         return false;
     }
     if (step->childCount() == 0) return true;
     // A single change undoes under its own name ("Remove Resource", "Add Resource").
     if (step->childCount() == 1 && !step->child(0)->text().isEmpty()) step->setText(step->child(0)->text());
-    else if (step->childCount() == 1 && !m_model.IsAvailableColumn(column))
-        step->setText(m_model.IngredientAt(row, column) ? QStringLiteral("Remove Resource") : QStringLiteral("Add Resource"));
+    else if (step->childCount() == 1 && !model_.IsAvailableColumn(column))
+        step->setText(model_.IngredientAt(row, column) ? QStringLiteral("Remove Resource") : QStringLiteral("Add Resource"));
     doc->PushEdit(step.release());
     return true;
 }
@@ -229,7 +232,7 @@ QString CTarnwickView::SelectedBlockText() const {
     for (int row = block.top(); row <= block.bottom(); ++row) {
         QStringList texts;
         for (int column = block.left(); column <= block.right(); ++column)
-            texts << m_model.CellText(row, column).trimmed();
+            texts << model_.CellText(row, column).trimmed();
         lines << texts.join(u'\t');
     }
     return lines.join(u'\n') + u'\n';
@@ -259,10 +262,10 @@ bool CTarnwickView::PasteBlock(const QString& text) {
 
 bool CTarnwickView::ApplyBlock(int top, int left, const QList<QStringList>& values, const QString& name) {
     CTarnwickDoc* doc = GetDocument();
-    if (!doc || m_model.IsOutdated() || m_model.columnCount() == 0) return false;
+    if (!doc || model_.IsOutdated() || model_.columnCount() == 0) return false;
     int width = 0;
     for (const QStringList& line : values) width = qMax(width, static_cast<int>(line.size()));
-    if (top < 1 || left < 1 || top + values.size() > m_model.rowCount() || left + width > m_model.columnCount()) {
+    if (top < 1 || left < 1 || top + values.size() > model_.rowCount() || left + width > model_.columnCount()) {
         ShowEntryMessage(kPasteOutsideMatrix);
         return false;
     }
@@ -271,7 +274,7 @@ bool CTarnwickView::ApplyBlock(int top, int left, const QList<QStringList>& valu
     for (int i = 0; i < values.size(); ++i) {
         for (int j = 0; j < values[i].size(); ++j) {
             tarnwick::Text message;
-            if (!AddCellStep(*doc, m_model, top + i, left + j, values[i][j], step.get(), message)) {
+            if (!AddCellStep(*doc, model_, top + i, left + j, values[i][j], step.get(), message)) {
                 const QString where = QStringLiteral("\"%1\" in %2: ").arg(values[i][j], CellName(top + i, left + j));
                 ShowEntryMessage(platform::ToText(where) + message);
                 return false;
@@ -289,57 +292,57 @@ void CTarnwickView::OnEditCut() {
 
 void CTarnwickView::EmptySelectedCells(const QString& name) {
     CTarnwickDoc* doc = GetDocument();
-    if (!doc || m_model.IsOutdated() || m_model.columnCount() == 0) return;
+    if (!doc || model_.IsOutdated() || model_.columnCount() == 0) return;
     QModelIndexList cells = selectedIndexes();
     if (cells.isEmpty() && currentIndex().isValid()) cells.append(currentIndex());
     // Only the cells themselves: an available amount is never written back from its
     // two-decimal text.
     auto step = std::make_unique<QUndoCommand>(name);
     for (const QModelIndex& cell : cells) {
-        if (cell.row() < 1 || cell.column() < 1 || m_model.IsAvailableColumn(cell.column())) continue;
+        if (cell.row() < 1 || cell.column() < 1 || model_.IsAvailableColumn(cell.column())) continue;
         tarnwick::Text unused;
-        AddCellStep(*doc, m_model, cell.row(), cell.column(), QString(), step.get(), unused);
+        AddCellStep(*doc, model_, cell.row(), cell.column(), QString(), step.get(), unused);
     }
     if (step->childCount() > 0) doc->PushEdit(step.release());
 }
 
 QString CTarnwickView::CellName(int row, int column) const {
-    const tarnwick::Material* material = m_model.MaterialAt(row);
-    const tarnwick::Production* production = m_model.ProductionAt(column);
-    const QString columnName = m_model.IsAvailableColumn(column) ? kMatrixAvailableColumnTitle
+    const tarnwick::Material* material = model_.MaterialAt(row);
+    const tarnwick::Production* production = model_.ProductionAt(column);
+    const QString columnName = model_.IsAvailableColumn(column) ? kMatrixAvailableColumnTitle
                                : production                      ? platform::ToQString(production->id)
                                                                  : QString();
     return columnName + QStringLiteral(" / ") + (material ? platform::ToQString(material->id) : kMatrixUnitProfitRow);
 }
 
 void CTarnwickView::MoveCurrentCell(int rows, int columns) {
-    if (m_model.rowCount() == 0 || m_model.columnCount() == 0) return;
+    if (model_.rowCount() == 0 || model_.columnCount() == 0) return;
     const QModelIndex current = currentIndex();
-    const int row = qBound(0, (current.isValid() ? current.row() : 0) + rows, m_model.rowCount() - 1);
-    const int column = qBound(0, (current.isValid() ? current.column() : 0) + columns, m_model.columnCount() - 1);
-    setCurrentIndex(m_model.index(row, column));
+    const int row = qBound(0, (current.isValid() ? current.row() : 0) + rows, model_.rowCount() - 1);
+    const int column = qBound(0, (current.isValid() ? current.column() : 0) + columns, model_.columnCount() - 1);
+    setCurrentIndex(model_.index(row, column));
 }
 
 void CTarnwickView::ReopenRefusedEntry(int row, int column, const QString& text) {
-    const QModelIndex cell = m_model.index(row, column);
-    if (!cell.isValid() || !(m_model.flags(cell) & Qt::ItemIsEditable)) return;
-    m_refusedCell = cell;
-    m_refusedText = text;
-    m_refusedTextPending = true;
+    const QModelIndex cell = model_.index(row, column);
+    if (!cell.isValid() || !(model_.flags(cell) & Qt::ItemIsEditable)) return;
+    refusedCell_ = cell;
+    refusedText_ = text;
+    refusedTextPending_ = true;
     setCurrentIndex(cell);
     edit(cell);
-    m_refusedTextPending = false;
+    refusedTextPending_ = false;
     if (auto* line = qobject_cast<QLineEdit*>(indexWidget(cell))) line->end(false);
 }
 
 std::optional<QString> CTarnwickView::TakeRefusedText(const QModelIndex& index) {
-    if (!m_refusedTextPending || index != m_refusedCell) return std::nullopt;
-    m_refusedTextPending = false;
-    return m_refusedText;
+    if (!refusedTextPending_ || index != refusedCell_) return std::nullopt;
+    refusedTextPending_ = false;
+    return refusedText_;
 }
 
 bool CTarnwickView::IsUnchangedRefusal(const QWidget* editor, const QString& text) const {
-    return m_refusedCell.isValid() && indexWidget(m_refusedCell) == editor && text == m_refusedText;
+    return refusedCell_.isValid() && indexWidget(refusedCell_) == editor && text == refusedText_;
 }
 
 void CTarnwickView::keyPressEvent(QKeyEvent* event) {
@@ -363,13 +366,13 @@ void CTarnwickView::keyPressEvent(QKeyEvent* event) {
     QTableView::keyPressEvent(event);
 }
 
-QTableView* CTarnwickView::FrozenColumn() const { return m_frozenColumn; }
+QTableView* CTarnwickView::FrozenColumn() const { return frozenColumn_; }
 
 void CTarnwickView::SetUpFrozenColumn() {
-    m_frozenColumn = new platform::FrozenColumns(*this, 1);
+    frozenColumn_ = new platform::FrozenColumns(*this, 1);
     // The detail page covers the matrix, the frozen column too; the rows go under it.
-    m_frozenColumn->stackUnder(&m_wndDetail);
-    viewport()->stackUnder(m_frozenColumn);
+    frozenColumn_->stackUnder(&detail_);
+    viewport()->stackUnder(frozenColumn_);
 }
 
 void CTarnwickView::scrollTo(const QModelIndex& index, ScrollHint hint) {
@@ -377,12 +380,12 @@ void CTarnwickView::scrollTo(const QModelIndex& index, ScrollHint hint) {
     QScrollBar* sideways = horizontalScrollBar();
     const int keep = sideways->value();
     QTableView::scrollTo(index, hint);
-    if (!m_frozenColumn) return;  // still being built
+    if (!frozenColumn_) return;  // still being built
     if (index.column() == 0) {
         sideways->setValue(keep);
         return;
     }
-    const int hidden = m_frozenColumn->FrozenWidth() - visualRect(index).left();
+    const int hidden = frozenColumn_->FrozenWidth() - visualRect(index).left();
     if (hidden > 0) sideways->setValue(sideways->value() - hidden);
 }
 
@@ -405,23 +408,23 @@ void CTarnwickView::OnEditPaste() {
 }
 
 void CTarnwickView::BuildColumns() {
-    if (!m_pProductions) return;
-    m_model.BuildColumns(*m_pProductions);
-    horizontalHeader()->resizeSection(m_model.columnCount() - 1, kMatrixAvailableColumnWidth);
+    if (!productions_) return;
+    model_.BuildColumns(*productions_);
+    horizontalHeader()->resizeSection(model_.columnCount() - 1, kMatrixAvailableColumnWidth);
 }
 
 void CTarnwickView::FillRows() {
-    if (!m_pProductions || !m_pMaterials) return;
-    m_model.FillRows(*m_pProductions, *m_pMaterials);
+    if (!productions_ || !materials_) return;
+    model_.FillRows(*productions_, *materials_);
 }
 
-void CTarnwickView::DeleteAllColumns() { m_model.DeleteAllColumns(); }
+void CTarnwickView::DeleteAllColumns() { model_.DeleteAllColumns(); }
 
 void CTarnwickView::customEvent(QEvent* event) {
     if (platform::IsWindowMessage(event, WM_PLAN_LOADED)) {
         BuildColumns();
         FillRows();
-        m_wndDetail.m_pProduction = nullptr;
+        detail_.m_pProduction = nullptr;
         return;
     }
     QTableView::customEvent(event);

@@ -57,8 +57,8 @@ public:
     // Resources") and the material's ID, "P1003 / M5".
     QString CellName(int row, int column) const;
 
-    CTkwView& DetailWindow() { return m_wndDetail; }
-    PlanMatrixModel& Matrix() { return m_model; }
+    CTkwView& DetailWindow() { return detail_; }
+    PlanMatrixModel& Matrix() { return model_; }
     // The material names' column, kept in view over the left edge while the matrix
     // scrolls sideways.
     QTableView* FrozenColumn() const;
@@ -91,13 +91,13 @@ private:
     void OnEditCut();
     void OnEditPaste();
 
-    PlanMatrixModel m_model;
-    CTkwView m_wndDetail;
-    platform::FrozenColumns* m_frozenColumn = nullptr;
+    PlanMatrixModel model_;
+    CTkwView detail_;
+    platform::FrozenColumns* frozenColumn_ = nullptr;
     // The last refused entry, while its editor is open again for correction.
-    QPersistentModelIndex m_refusedCell;
-    QString m_refusedText;
-    bool m_refusedTextPending = false;
-    const tarnwick::ProductionList* m_pProductions = nullptr;
-    const tarnwick::MaterialList* m_pMaterials = nullptr;
+    QPersistentModelIndex refusedCell_;
+    QString refusedText_;
+    bool refusedTextPending_ = false;
+    const tarnwick::ProductionList* productions_ = nullptr;
+    const tarnwick::MaterialList* materials_ = nullptr;
 };
